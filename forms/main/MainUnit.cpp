@@ -1,0 +1,38 @@
+#include "forms/main/MainUnit.h"
+
+#include <QCloseEvent>
+
+#include "platform/Application.h"
+
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm() : QMainWindow(nullptr) {
+    // The settings step reaches the window through the global, so it is set first.
+    MainForm = this;
+    ComposeFromDefinition();
+    BindHandlers();
+    LoadSettings();
+    // An error in the creation handler is shown, and construction goes on.
+    Guarded([this] { OnCreate(); });
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::LoadSettings() {}
+
+void TMainForm::OnCreate() {}
+
+void TMainForm::OnCloseQuery(bool& CanClose) { (void)CanClose; }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Refused until the close query agrees; an error inside it leaves the window open.
+    event->ignore();
+    bool canClose = true;
+    OnCloseQuery(canClose);
+    if (canClose) {
+        event->accept();
+        Application->Terminate();
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The current document and the bar flags, shared by the main window's handlers.
+extern QString DocTitle;  // the file name without its folder; caption, save prompt, print title
+extern QString DocPath;   // the file Save writes to; empty while the document has none
+extern int DocModified;   // 1 while there are unsaved changes
+extern bool ToolBarVisible;
+extern bool StatusBarVisible;
+
+// The path without its folder part: what follows the last '/'.
+QString StripDirectory(const QString& path);

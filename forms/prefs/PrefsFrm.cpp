@@ -1,0 +1,5 @@
+#include "forms/prefs/PrefsFrm.h"
+
+TPrefsForm* PrefsForm = nullptr;
+
+TPrefsForm::TPrefsForm() : QDialog(nullptr) { setWindowTitle(QStringLiteral("Preferences")); }

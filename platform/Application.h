@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Exception.h"
+
+// The application object: owns the forms, runs the event loop with guarded dispatch and
+// shows the errors that escape a handler.
+class TApplication : public QApplication {
+  public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // The title: the executable's name cut at its first '.', the rest lower case.
+    const QString& Title() const { return title_; }
+
+    // The first command-line argument after the program's name, or empty.
+    QString FirstArgument() const;
+
+    // Creates a form and takes ownership of it; the first form created is the main form.
+    // On failure the reference is emptied and the error goes on to the caller.
+    template <class T>
+    void CreateForm(T*& ref) {
+        try {
+            auto form = std::make_unique<T>();
+            ref = form.get();
+            forms_.push_back(std::move(form));
+        } catch (...) {
+            ref = nullptr;
+            throw;
+        }
+    }
+
+    // Creates the forms with `createForms`, shows the main form and runs the event loop.
+    // An Exception while the forms are created is shown and ends the run before any window
+    // shows. Returns the exit code, which is always 0.
+    int Start(const std::function<void()>& createForms);
+
+    QWidget* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+    // Ends the event loop once the current handler returns.
+    void Terminate();
+
+    // The error box: the message (with the full-stop rule), the title as caption, the stop
+    // icon and OK.
+    void ShowException(const Exception& e);
+    // EAbort is dropped silently; every other error goes to ShowException.
+    void HandleException(const Exception& e);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+  private:
+    void DestroyForms();
+
+    QString title_;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+};
+
+extern TApplication* Application;
+
+// The application title for an executable's path.
+QString TitleFromExeName(const QString& path);
+// The text of the error box for a message: a '.' is appended when the last character's code
+// is above that of '.'.
+QString ErrorBoxText(const QString& message);
+
+// Runs one handler as a dispatch boundary: an Exception ends the handler and is handed to
+// the application, and the caller goes on.
+template <class F>
+void Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const Exception& e) {
+        Application->HandleException(e);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+// The editor's 8-bit character set: Windows-1252. The five bytes it leaves undefined and NUL
+// map to visible stand-ins of their own, so every byte value 0..255 round-trips through the
+// editor unchanged.
+namespace CodePage {
+
+// The character a byte stands for.
+QChar ToChar(unsigned char byte);
+
+// The byte of a character, or -1 when the code page has none. The stand-ins map back to
+// their bytes.
+int ToByte(QChar ch);
+
+// Byte by byte; no line-break handling.
+QString Decode(const QByteArray& bytes);
+QByteArray Encode(const QString& text);
+
+// Text entering from outside (clipboard, drop, input method): every character the code page
+// lacks, the stand-ins included, becomes '?'.
+QString Admit(const QString& text);
+
+}  // namespace CodePage

@@ -1,0 +1,237 @@
+#include "platform/RichEdit.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+constexpr QChar kParagraphSeparator(0x2029);
+
+}  // namespace
+
+// The editing widget: Qt's plain-text widget, with everything that enters it brought into
+// the code page as it enters.
+class TRichEdit::Widget : public QPlainTextEdit {
+  public:
+    explicit Widget(QWidget* parent) : QPlainTextEdit(parent) {}
+
+  protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source && source->hasText()) {
+            QString text = source->text();
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(u'\r', u'\n');
+            insertPlainText(CodePage::Admit(text));
+        }
+    }
+
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        return source && source->hasText();
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        const QString text = e->text();
+        const bool typesText = !text.isEmpty() && text[0].isPrint() &&
+                               !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        if (typesText) {
+            const QString admitted = CodePage::Admit(text);
+            if (admitted != text) {
+                insertPlainText(admitted);
+                e->accept();
+                return;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        const QString commit = e->commitString();
+        const QString admitted = CodePage::Admit(commit);
+        if (admitted != commit) {
+            QInputMethodEvent copy(e->preeditString(), e->attributes());
+            copy.setCommitString(admitted, e->replacementStart(), e->replacementLength());
+            QPlainTextEdit::inputMethodEvent(&copy);
+            return;
+        }
+        QPlainTextEdit::inputMethodEvent(e);
+    }
+};
+
+TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit_);
+    setFocusProxy(edit_);
+    edit_->installEventFilter(this);
+    edit_->setTabChangesFocus(false);  // Tab inserts a tab
+    edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    font_ = TFont::FromQFont(edit_->font(), clWindowText);
+}
+
+TRichEdit::~TRichEdit() = default;
+
+QByteArray TRichEdit::Text() const {
+    const QString raw = edit_->document()->toRawText();
+    QByteArray out;
+    out.reserve(raw.size() + edit_->document()->blockCount());
+    for (QChar c : raw) {
+        if (c == kParagraphSeparator) {
+            out += "\r\n";
+        } else {
+            const int b = CodePage::ToByte(c);
+            out += static_cast<char>(b < 0 ? '?' : b);
+        }
+    }
+    return out;
+}
+
+int TRichEdit::TextLength() const {
+    const QTextDocument* doc = edit_->document();
+    // characterCount counts one trailing paragraph separator; each break counts two here.
+    return doc->characterCount() - 1 + (doc->blockCount() - 1);
+}
+
+void TRichEdit::SetText(const QByteArray& text) {
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char b = text[i];
+        if (b == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            plain += u'\n';
+        } else if (b == '\n') {
+            plain += u'\n';
+        } else {
+            plain += CodePage::ToChar(static_cast<unsigned char>(b));
+        }
+    }
+    edit_->setPlainText(plain);
+}
+
+void TRichEdit::Clear() { edit_->setPlainText(QString()); }
+
+int TRichEdit::FromEditorPosition(int editorPosition) const {
+    const QTextBlock block = edit_->document()->findBlock(editorPosition);
+    return editorPosition + (block.isValid() ? block.blockNumber() : 0);
+}
+
+int TRichEdit::ToEditorPosition(int position) const {
+    const QTextDocument* doc = edit_->document();
+    // The block b starts at editor position p(b) and at position p(b) + b here.
+    int lo = 0;
+    int hi = doc->blockCount() - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        const QTextBlock b = doc->findBlockByNumber(mid);
+        if (b.position() + mid <= position) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    const QTextBlock block = doc->findBlockByNumber(lo);
+    const int inBlock = std::clamp(position - (block.position() + lo), 0, block.length() - 1);
+    return block.position() + inBlock;
+}
+
+int TRichEdit::SelStart() const { return FromEditorPosition(edit_->textCursor().selectionStart()); }
+
+int TRichEdit::SelLength() const {
+    const QTextCursor c = edit_->textCursor();
+    return FromEditorPosition(c.selectionEnd()) - FromEditorPosition(c.selectionStart());
+}
+
+void TRichEdit::SetSelStart(int position) {
+    QTextCursor c = edit_->textCursor();
+    c.setPosition(ToEditorPosition(std::max(position, 0)));
+    edit_->setTextCursor(c);
+}
+
+void TRichEdit::SetSelLength(int length) {
+    const int start = SelStart();
+    QTextCursor c = edit_->textCursor();
+    c.setPosition(ToEditorPosition(start));
+    c.setPosition(ToEditorPosition(start + std::max(length, 0)), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(c);
+    edit_->ensureCursorVisible();
+}
+
+void TRichEdit::CutToClipboard() { edit_->cut(); }
+void TRichEdit::CopyToClipboard() { edit_->copy(); }
+void TRichEdit::PasteFromClipboard() { edit_->paste(); }
+void TRichEdit::SelectAll() { edit_->selectAll(); }
+void TRichEdit::Undo() { edit_->undo(); }
+bool TRichEdit::CanUndo() const { return edit_->document()->isUndoAvailable(); }
+
+void TRichEdit::SetFont(const TFont& font) {
+    font_ = font;
+    edit_->setFont(font.ToQFont());
+    ApplyColors();
+}
+
+void TRichEdit::SetColor(TColor color) {
+    color_ = color;
+    ApplyColors();
+}
+
+void TRichEdit::ApplyColors() {
+    QPalette p = edit_->palette();
+    p.setColor(QPalette::Base, ColorToQColor(color_));
+    p.setColor(QPalette::Text, ColorToQColor(font_.Color));
+    edit_->setPalette(p);
+}
+
+bool TRichEdit::WordWrap() const { return edit_->lineWrapMode() != QPlainTextEdit::NoWrap; }
+
+void TRichEdit::SetWordWrap(bool wrap) {
+    edit_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+QAction* TRichEdit::MenuItemOfKey(const QKeyEvent& key) const {
+    if (!menuBar_) return nullptr;
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const QKeySequence pressed(QKeyCombination(mods, static_cast<Qt::Key>(key.key())));
+    for (QAction* top : menuBar_->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        for (QAction* item : menu->actions()) {
+            if (!item->shortcut().isEmpty() && item->shortcut() == pressed) return item;
+        }
+    }
+    return nullptr;
+}
+
+bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claim the menu's combinations, so they come here as key presses and the editor's
+        // own bindings (undo, paste ...) never run for them.
+        if (MenuItemOfKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QAction* item = MenuItemOfKey(*key)) {
+            QMenu* menu = qobject_cast<QMenu*>(item->parent());
+            const bool menuEnabled = !menu || menu->isEnabled();
+            if (item->isEnabled() && menuEnabled) item->trigger();
+            return true;
+        }
+        if (OnKeyDown) OnKeyDown(key->key(), key->modifiers());
+    }
+    return QWidget::eventFilter(watched, event);
+}

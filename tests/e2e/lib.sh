@@ -1,0 +1,85 @@
+# Shared by the end-to-end tests: a private X server with a window manager, and helpers to
+# drive the real editor binary with xdotool. Source it; it cleans up after itself.
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d)
+E2E_PIDS=()
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Starts Xvfb on a free display, and openbox so that Alt+F4 and window frames are real.
+start_x() {
+    local n
+    for n in $(seq 50 150); do
+        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+        E2E_PIDS+=($!)
+        export DISPLAY=":$n"
+        local i
+        for i in $(seq 1 100); do
+            xdpyinfo >/dev/null 2>&1 && break
+            sleep 0.05
+        done
+        if xdpyinfo >/dev/null 2>&1; then
+            openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+            E2E_PIDS+=($!)
+            sleep 0.3
+            unset QT_QPA_PLATFORM
+            export QT_QPA_PLATFORM=xcb
+            return 0
+        fi
+    done
+    fail "no X server could be started"
+}
+
+# A fresh settings folder for each test run.
+fresh_config() {
+    export XDG_CONFIG_HOME="$E2E_TMP/config"
+    mkdir -p "$XDG_CONFIG_HOME"
+}
+
+# wait_window NAME [SECONDS]: prints the id of the first visible window whose title is NAME.
+wait_window() {
+    local name=$1 limit=${2:-20} i id
+    for i in $(seq 1 $((limit * 10))); do
+        id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1 || true)
+        if [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_exit PID [SECONDS]: waits for the process to end and prints its exit code.
+wait_exit() {
+    local pid=$1 limit=${2:-20} i
+    for i in $(seq 1 $((limit * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            local rc=0
+            wait "$pid" || rc=$?
+            echo "$rc"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Sends keys to whatever window has the focus, the way a keyboard does.
+keys() { xdotool key --delay 40 "$@"; }
+type_text() { xdotool type --delay 30 "$1"; }
+
+screenshot() { import -window root "$1"; }
