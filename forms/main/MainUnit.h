@@ -33,13 +33,45 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     bool Snap = true;
     bool WordWrap = true;
 
+    // Handlers, each defined in the file of its concern: MainFileCommands.cpp,
+    // MainEditCommands.cpp, MainSearch.cpp, MainViewCommands.cpp, MainPrinting.cpp.
+    void Exit1Click();
+    void Open1Click();
+    void FontClick();
+    void Print1Click();
+    void PrintSetup1Click();
+    void BackColorClick();
+    void OnKeyDown(int key, Qt::KeyboardModifiers shift);
+    void New1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAllBtnClick();
     // The close query: CanClose arrives true and comes back false to refuse the close.
     void OnCloseQuery(bool& CanClose);
+    void OnSaveClick();
+    void OnSaveAs();
+    void ToolBarMenuClick();
+    void Find1Click();
+    void Replace1Click();
+    void CloseToolBarBtnClick();
+    void StatusBarMenuClick();
+    void PrefsMenuClick();
+    void AboutMenuClick();
+    void OnFindCommand();
+    void OnFindReplace();
+    void OnReplaceCommand();
+    void UndoMenuClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    bool AskSaveChanges();
+    void SaveFile();
+    void SaveFileAs();
+    bool CanDiscardChanges();
+
     // Construction, in order: components from the definition, the settings, then OnCreate.
     void ComposeFromDefinition();
     void LoadSettings();
