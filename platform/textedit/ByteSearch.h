@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <array>
+
+namespace textedit {
+
+// Character classes of the code page, by byte: case folding and letters-or-digits.
+struct ByteClasses {
+    std::array<unsigned char, 256> fold{};
+    std::array<bool, 256> word{};
+    static const ByteClasses& Get();
+};
+
+// The first occurrence of `pattern` lying wholly within [from, to) of the `size` bytes at
+// `text`, or -1. Patterns are at most 255 bytes.
+// Without matchCase, bytes compare by their case-folded form; with wholeWord, a match counts
+// only where neither the byte before it nor the byte after it is a letter or digit.
+qsizetype FindBytes(const char* text, qsizetype size, qsizetype from, qsizetype to,
+                    const QByteArray& pattern, bool matchCase, bool wholeWord);
+
+}  // namespace textedit

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <vector>
+
+namespace textedit {
+
+// The text of the editing widget: bytes in the code page, one byte a character, every line
+// break stored as CR LF, so that a byte offset is a position counting a break as two.
+// A piece table over the loaded text (shared, never copied) and an append-only buffer of
+// what was inserted since, plus a line-start index that edits update incrementally.
+class TextBuffer {
+  public:
+    TextBuffer();
+
+    // The most bytes the buffer holds: positions must fit an int.
+    static constexpr qsizetype kDefaultCapacity = 0x7FFF'0000;
+    qsizetype Capacity() const { return capacity_; }
+    void SetCapacity(qsizetype capacity) { capacity_ = capacity; }
+
+    // Replaces the whole text. Every CR LF, lone CR and lone LF becomes one CR LF. Text that
+    // is already in that form is shared, not copied. Throws EOutOfResources beyond Capacity().
+    void SetText(const QByteArray& text);
+    // The whole text (shared when the buffer holds it in one piece).
+    QByteArray Text() const;
+    qsizetype Size() const { return size_; }
+
+    char At(qsizetype pos) const;
+    // The bytes of [pos, pos + length), clipped to the text.
+    QByteArray Read(qsizetype pos, qsizetype length) const;
+    // The text as one contiguous block; joins the pieces first when there are several.
+    const char* Data() const;
+
+    // Replaces [pos, pos + length) by bytes whose line breaks are CR LF already. The range
+    // never splits a CR LF. Throws EOutOfResources when the result would exceed Capacity().
+    void Replace(qsizetype pos, qsizetype length, const QByteArray& bytes);
+
+    // Lines, as the breaks separate them: a text of n breaks has n + 1 lines.
+    qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()); }
+    qsizetype LineStart(qsizetype line) const {
+        const qsizetype s = starts_[static_cast<size_t>(line)];
+        return line >= pendingFrom_ ? s + pendingDelta_ : s;
+    }
+    // The end of the line's characters, before its CR LF.
+    qsizetype LineEnd(qsizetype line) const;
+    // The line holding the position (a position on a CR LF belongs to the line it ends).
+    qsizetype LineOfPosition(qsizetype pos) const;
+
+    // Normalises line breaks to CR LF.
+    static QByteArray NormalizeBreaks(const QByteArray& text);
+
+  private:
+    struct Piece {
+        bool added;
+        qsizetype start;
+        qsizetype length;
+    };
+
+    const char* PieceData(const Piece& p) const {
+        return (p.added ? added_.constData() : original_.constData()) + p.start;
+    }
+    // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
+    size_t SplitAt(qsizetype pos);
+    void Compact() const;
+    void RebuildLines();
+    // Moves the boundary of the pending shift to `line`.
+    void SettleShift(qsizetype line);
+    void UpdateLines(qsizetype pos, qsizetype removed, const QByteArray& inserted);
+
+    qsizetype capacity_ = kDefaultCapacity;
+    mutable QByteArray original_;
+    mutable QByteArray added_;
+    mutable std::vector<Piece> pieces_;
+    qsizetype size_ = 0;
+
+    // starts_[i] + (i >= pendingFrom_ ? pendingDelta_ : 0) is the start of line i. The shift
+    // of the lines after an edit is applied lazily, so typing at one place costs O(1).
+    std::vector<qsizetype> starts_;
+    qsizetype pendingFrom_ = 0;
+    qsizetype pendingDelta_ = 0;
+};
+
+}  // namespace textedit

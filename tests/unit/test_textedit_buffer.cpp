@@ -1,0 +1,237 @@
+// The editing widget's text store: line breaks, the line index under edits, undo runs, and
+// the search over bytes.
+#include <QRandomGenerator>
+
+#include "platform/Exception.h"
+#include "platform/textedit/ByteSearch.h"
+#include "platform/textedit/EditHistory.h"
+#include "platform/textedit/TextBuffer.h"
+#include "tests/support/TestMain.h"
+
+using textedit::Edit;
+using textedit::EditHistory;
+using textedit::TextBuffer;
+
+namespace {
+
+// Line starts found the slow way, to check the index against.
+std::vector<qsizetype> StartsOf(const QByteArray& text) {
+    std::vector<qsizetype> starts{0};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') starts.push_back(i + 1);
+    }
+    return starts;
+}
+
+void CheckIndex(const TextBuffer& b, const QByteArray& expected) {
+    QCOMPARE(b.Text(), expected);
+    const std::vector<qsizetype> starts = StartsOf(expected);
+    QCOMPARE(b.LineCount(), static_cast<qsizetype>(starts.size()));
+    for (size_t i = 0; i < starts.size(); ++i) {
+        QCOMPARE(b.LineStart(static_cast<qsizetype>(i)), starts[i]);
+    }
+    for (qsizetype pos = 0; pos <= expected.size(); ++pos) {
+        const auto line = static_cast<qsizetype>(
+            std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1);
+        QCOMPARE(b.LineOfPosition(pos), line);
+    }
+}
+
+}  // namespace
+
+class TestTextEditBuffer : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void breaksBecomeCrLf_data() {
+        QTest::addColumn<QByteArray>("in");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("crlf kept") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("lone lf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("lone cr") << QByteArray("a\rb") << QByteArray("a\r\nb");
+        QTest::newRow("lf cr is two") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+        QTest::newRow("nul kept") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void breaksBecomeCrLf() {
+        QFETCH(QByteArray, in);
+        QFETCH(QByteArray, out);
+        TextBuffer b;
+        b.SetText(in);
+        CheckIndex(b, out);
+    }
+
+    void loadedTextIsSharedNotCopied() {
+        const QByteArray text("one\r\ntwo\r\n");
+        TextBuffer b;
+        b.SetText(text);
+        QCOMPARE(b.Text().constData(), text.constData());
+    }
+
+    void positionsCountABreakAsTwo() {
+        TextBuffer b;
+        b.SetText("ab\r\ncd\r\n\r\nef");
+        QCOMPARE(b.LineCount(), 4);
+        QCOMPARE(b.LineStart(1), 4);
+        QCOMPARE(b.LineEnd(0), 2);
+        QCOMPARE(b.LineEnd(2), 8);
+        QCOMPARE(b.LineStart(3), 10);
+        QCOMPARE(b.LineEnd(3), 12);
+        QCOMPARE(b.LineOfPosition(3), 0);  // on the LF of the first break
+        QCOMPARE(b.LineOfPosition(4), 1);
+    }
+
+    void lineIndexFollowsEdits_data() {
+        QTest::addColumn<int>("seed");
+        for (int seed = 1; seed <= 6; ++seed)
+            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+    }
+    // Random inserts and deletes at scattered places, checked against a plain copy.
+    void lineIndexFollowsEdits() {
+        QFETCH(int, seed);
+        QRandomGenerator rng(static_cast<quint32>(seed));
+        QByteArray model("first\r\nsecond line\r\n\r\nfourth");
+        TextBuffer b;
+        b.SetText(model);
+        const QByteArray pieces[] = {"x", "\r\n", "ab\r\ncd", "\r\n\r\n", "long text here "};
+        for (int step = 0; step < 200; ++step) {
+            qsizetype pos = rng.bounded(static_cast<int>(model.size() + 1));
+            if (pos > 0 && pos < model.size() && model[pos - 1] == '\r') --pos;
+            qsizetype len = rng.bounded(std::min<int>(8, static_cast<int>(model.size() - pos) + 1));
+            // Never split a CR LF.
+            if (pos + len > 0 && pos + len < model.size() && model[pos + len - 1] == '\r') ++len;
+            const QByteArray& ins = rng.bounded(3) == 0 ? QByteArray() : pieces[rng.bounded(5)];
+            model.replace(pos, len, ins);
+            b.Replace(pos, len, ins);
+            if (step % 20 == 0) CheckIndex(b, model);
+        }
+        CheckIndex(b, model);
+    }
+
+    void readsAcrossPieces() {
+        TextBuffer b;
+        b.SetText("0123456789");
+        b.Replace(5, 0, "abc");
+        b.Replace(2, 2, "XY");
+        QCOMPARE(b.Text(), QByteArray("01XY4abc56789"));
+        QCOMPARE(b.Read(3, 5), QByteArray("Y4abc"));
+        QCOMPARE(b.At(5), 'a');
+        QCOMPARE(QByteArray(b.Data(), b.Size()), QByteArray("01XY4abc56789"));
+        QCOMPARE(b.Text(), QByteArray("01XY4abc56789"));
+    }
+
+    void textBeyondCapacityIsAClearError() {
+        TextBuffer b;
+        b.SetText("keep");
+        b.SetCapacity(8);
+        QVERIFY_THROWS_EXCEPTION(EOutOfResources, b.SetText("123456789"));
+        QCOMPARE(b.Text(), QByteArray("keep"));  // nothing lost
+        QVERIFY_THROWS_EXCEPTION(EOutOfResources, b.Replace(4, 0, "56789"));
+        QCOMPARE(b.Text(), QByteArray("keep"));
+        b.Replace(4, 0, "5678");
+        QCOMPARE(b.Text(), QByteArray("keep5678"));
+    }
+
+    void typingJoinsIntoOneUndo() {
+        TextBuffer b;
+        b.SetText("ab");
+        EditHistory h;
+        for (qsizetype i = 0; i < 3; ++i) {
+            const QByteArray c(1, static_cast<char>('x' + i));
+            h.Record(Edit{1 + i, {}, c, 1 + i, 1 + i}, EditHistory::Kind::Typing);
+            b.Replace(1 + i, 0, c);
+        }
+        QCOMPARE(b.Text(), QByteArray("axyzb"));
+        const Edit e = h.Undo(b);
+        QCOMPARE(b.Text(), QByteArray("ab"));
+        QCOMPARE(e.caretBefore, 1);
+        QVERIFY(!h.CanUndo());
+        h.Redo(b);
+        QCOMPARE(b.Text(), QByteArray("axyzb"));
+    }
+
+    void aMovedCaretStartsANewRun() {
+        TextBuffer b;
+        b.SetText("");
+        EditHistory h;
+        h.Record(Edit{0, {}, "a", 0, 0}, EditHistory::Kind::Typing);
+        b.Replace(0, 0, "a");
+        h.Break();
+        h.Record(Edit{1, {}, "b", 1, 1}, EditHistory::Kind::Typing);
+        b.Replace(1, 0, "b");
+        h.Undo(b);
+        QCOMPARE(b.Text(), QByteArray("a"));
+        QVERIFY(h.CanUndo());
+    }
+
+    void backspacesJoinIntoOneUndo() {
+        TextBuffer b;
+        b.SetText("abcd");
+        EditHistory h;
+        for (qsizetype pos = 3; pos >= 1; --pos) {
+            h.Record(Edit{pos, b.Read(pos, 1), {}, pos + 1, pos + 1}, EditHistory::Kind::Deleting);
+            b.Replace(pos, 1, {});
+        }
+        QCOMPARE(b.Text(), QByteArray("a"));
+        h.Undo(b);
+        QCOMPARE(b.Text(), QByteArray("abcd"));
+        QVERIFY(!h.CanUndo());
+    }
+
+    void find_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<int>("found");
+        QTest::newRow("plain") << QByteArray("hello world") << QByteArray("world") << 0 << true
+                               << false << 6;
+        QTest::newRow("case differs")
+            << QByteArray("Hello") << QByteArray("hello") << 0 << true << false << -1;
+        QTest::newRow("folded") << QByteArray("Hello") << QByteArray("hELLO") << 0 << false << false
+                                << 0;
+        QTest::newRow("e acute folds")
+            << QByteArray("caf\xC9!") << QByteArray("caf\xE9") << 0 << false << false << 0;
+        QTest::newRow("s caron folds")
+            << QByteArray("x\x8A") << QByteArray("\x9A") << 0 << false << false << 1;
+        QTest::newRow("y diaeresis folds")
+            << QByteArray("\x9F") << QByteArray("\xFF") << 0 << false << false << 0;
+        QTest::newRow("from skips")
+            << QByteArray("abab") << QByteArray("ab") << 1 << true << false << 2;
+        QTest::newRow("overlap") << QByteArray("aaa") << QByteArray("aa") << 2 << true << false
+                                 << -1;
+        QTest::newRow("inside a word")
+            << QByteArray("catalog cat") << QByteArray("cat") << 0 << true << true << 8;
+        QTest::newRow("punctuation bounds")
+            << QByteArray("(cat).") << QByteArray("cat") << 0 << true << true << 1;
+        QTest::newRow("accented letter is a letter")
+            << QByteArray("cat\xE9 cat") << QByteArray("cat") << 0 << true << true << 5;
+        QTest::newRow("digit is a word byte")
+            << QByteArray("cat9") << QByteArray("cat") << 0 << false << true << -1;
+        QTest::newRow("across breaks")
+            << QByteArray("a\r\nb") << QByteArray("a\r\nb") << 0 << true << false << 0;
+        QTest::newRow("empty pattern")
+            << QByteArray("abc") << QByteArray() << 0 << true << false << -1;
+    }
+    void find() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, pattern);
+        QFETCH(int, from);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, wholeWord);
+        QFETCH(int, found);
+        QCOMPARE(textedit::FindBytes(text.constData(), text.size(), from, text.size(), pattern,
+                                     matchCase, wholeWord),
+                 found);
+    }
+
+    void findStaysWithinItsRange() {
+        const QByteArray text("xx abc");
+        QCOMPARE(textedit::FindBytes(text.constData(), text.size(), 0, 5, "abc", true, false), -1);
+        QCOMPARE(textedit::FindBytes(text.constData(), text.size(), 0, 6, "abc", true, false), 3);
+    }
+};
+
+QUILLET_TEST_MAIN(TestTextEditBuffer)
+#include "test_textedit_buffer.moc"
