@@ -59,7 +59,7 @@ void TextView::MeasureFont() {
         advance_[b] = fm.horizontalAdvance(glyph_[b]);
     }
     maxAdvance_ = std::max<qreal>(1, fm.maxWidth());
-    lineHeight_ = std::max<qreal>(1, std::ceil(fm.height()));
+    lineHeight_ = std::max<qreal>(1, std::round(fm.height()));
     ascent_ = fm.ascent();
     tabWidth_ = 80;
     longLine_ = LongLine{};
@@ -263,7 +263,18 @@ void TextView::UpdateScrollBars() {
     QScrollBar* v = verticalScrollBar();
     v->setPageStep(rows);
     v->setSingleStep(1);
-    v->setRange(0, wrap_ ? lines - 1 : std::max(0, lines - rows));
+    int maximum = std::max(0, lines - rows);
+    if (wrap_) {
+        // Lines count, not rows; but a text that fits the screen needs no bar at all.
+        maximum = lines - 1;
+        if (lines <= rows) {
+            qsizetype total = 0;
+            for (qsizetype l = 0; l < lines && total <= rows; ++l)
+                total += RowCountUpTo(l, rows + 1);
+            if (total <= rows) maximum = 0;
+        }
+    }
+    v->setRange(0, maximum);
     QScrollBar* h = horizontalScrollBar();
     if (wrap_) {
         h->setRange(0, 0);

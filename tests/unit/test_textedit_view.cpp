@@ -1,0 +1,230 @@
+// The editing widget, headless: typing, selection by keys and mouse, navigation, word wrap,
+// the clipboard's admission rule, undo runs and find.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include "platform/textedit/TextView.h"
+#include "tests/support/TestMain.h"
+
+using textedit::TextView;
+
+namespace {
+
+struct View {
+    TextView w;
+    explicit View(const QByteArray& text, bool wrap = false, QSize size = {400, 300}) {
+        w.setFont(QFont(QStringLiteral("Liberation Mono"), 10));
+        w.SetWordWrap(wrap);
+        w.resize(size);
+        w.SetText(text);
+        w.show();
+        w.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+    QByteArray Text() const { return w.Buffer().Text(); }
+    void Keys(const QString& s) { QTest::keyClicks(&w, s); }
+    void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&w, k, m); }
+    QPoint PointOf(qsizetype pos) const { return w.CaretRect(pos).center(); }
+};
+
+}  // namespace
+
+class TestTextEditView : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void typingInsertsAtTheCaret() {
+        View v("ad");
+        v.Key(Qt::Key_Right);
+        v.Keys("bc");
+        QCOMPARE(v.Text(), QByteArray("abcd"));
+        QCOMPARE(v.w.Caret(), 3);
+    }
+
+    void enterInsertsCrLfAndBackspaceTakesBothBytes() {
+        View v("ab");
+        v.Key(Qt::Key_End);
+        v.Key(Qt::Key_Return);
+        v.Keys("c");
+        QCOMPARE(v.Text(), QByteArray("ab\r\nc"));
+        v.Key(Qt::Key_Left);
+        v.Key(Qt::Key_Backspace);
+        QCOMPARE(v.Text(), QByteArray("abc"));
+        v.Key(Qt::Key_Home);
+        v.Key(Qt::Key_Delete);
+        QCOMPARE(v.Text(), QByteArray("bc"));
+    }
+
+    void tabInsertsATab() {
+        View v("x");
+        v.Key(Qt::Key_Tab);
+        QCOMPARE(v.Text(), QByteArray("\tx"));
+        QVERIFY(v.w.hasFocus());
+    }
+
+    void typedCharactersOutsideTheCodePageBecomeQuestionMarks() {
+        View v("");
+        for (const char* typed : {"\xE2\x82\xAC", "\xCE\xA9"}) {  // euro, omega
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                          QString::fromUtf8(typed));
+            QApplication::sendEvent(&v.w, &key);
+        }
+        QCOMPARE(v.Text(), QByteArray("\x80?"));
+    }
+
+    void shiftArrowsSelectAndTypingReplaces() {
+        View v("hello world");
+        v.Key(Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(v.w.SelectionStart(), 0);
+        QCOMPARE(v.w.SelectionEnd(), 11);
+        v.Key(Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(v.w.SelectionEnd(), 6);
+        v.Keys("X");
+        QCOMPARE(v.Text(), QByteArray("Xworld"));
+    }
+
+    void navigationKeys_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("caret");
+        // "ab cd\r\nefgh\r\n\r\nij": lines start at 0, 7, 13, 15.
+        QTest::newRow("right over a break") << 5 << int(Qt::Key_Right) << 0 << 7;
+        QTest::newRow("left over a break") << 7 << int(Qt::Key_Left) << 0 << 5;
+        QTest::newRow("down keeps the column") << 2 << int(Qt::Key_Down) << 0 << 9;
+        QTest::newRow("down to an empty line") << 9 << int(Qt::Key_Down) << 0 << 13;
+        QTest::newRow("up from the first line") << 3 << int(Qt::Key_Up) << 0 << 0;
+        QTest::newRow("end") << 7 << int(Qt::Key_End) << 0 << 11;
+        QTest::newRow("home") << 10 << int(Qt::Key_Home) << 0 << 7;
+        QTest::newRow("ctrl end") << 0 << int(Qt::Key_End) << int(Qt::ControlModifier) << 17;
+        QTest::newRow("ctrl home") << 16 << int(Qt::Key_Home) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("ctrl right") << 0 << int(Qt::Key_Right) << int(Qt::ControlModifier) << 3;
+        QTest::newRow("ctrl left") << 5 << int(Qt::Key_Left) << int(Qt::ControlModifier) << 3;
+    }
+    void navigationKeys() {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, caret);
+        View v("ab cd\r\nefgh\r\n\r\nij");
+        v.w.SetSelection(start, start);
+        v.Key(static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(v.w.Caret(), caret);
+        QCOMPARE(v.w.Anchor(), caret);
+    }
+
+    void mouseClickPlacesTheCaretAndDragSelects() {
+        View v("first line\r\nsecond line");
+        const QPoint a = v.PointOf(2);
+        const QPoint b = v.PointOf(15);
+        QTest::mouseClick(v.w.viewport(), Qt::LeftButton, {}, a);
+        QCOMPARE(v.w.Caret(), 2);
+        QTest::mousePress(v.w.viewport(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(v.w.viewport(), b);
+        QTest::mouseRelease(v.w.viewport(), Qt::LeftButton, {}, b);
+        QCOMPARE(v.w.SelectionStart(), 2);
+        QCOMPARE(v.w.SelectionEnd(), 15);
+    }
+
+    void doubleClickSelectsAWord() {
+        View v("one (tw\xE9o) three");
+        QTest::mouseDClick(v.w.viewport(), Qt::LeftButton, {}, v.PointOf(6));
+        QCOMPARE(v.w.SelectionStart(), 5);
+        QCOMPARE(v.w.SelectionEnd(), 9);
+    }
+
+    void wrappedLineTakesRowsAndDownStaysInTheLine() {
+        QByteArray line;
+        for (int i = 0; i < 400; ++i) line += "word ";
+        View v(line + "\r\nnext", true, {300, 300});
+        const QRect first = v.w.CaretRect(0);
+        const QRect later = v.w.CaretRect(150);
+        QVERIFY(later.top() > first.top());  // on a lower row
+        QVERIFY(v.w.CaretRect(200).top() > later.top());
+        v.Key(Qt::Key_Down);
+        QVERIFY(v.w.Caret() > 0);
+        QVERIFY(v.w.Caret() < line.size());               // the next row of the same line
+        QCOMPARE(v.w.verticalScrollBar()->maximum(), 1);  // the bar counts lines
+        v.w.SetWordWrap(false);
+        QCOMPARE(v.w.CaretRect(150).top(), first.top());
+    }
+
+    void wrapBreaksAfterSpaces() {
+        View v("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll", true, {150, 300});
+        // Every row starts at a word: the caret at a word's first letter sits at the left edge.
+        for (qsizetype pos = 0; pos < 60; pos += 5) {
+            const QRect r = v.w.CaretRect(pos);
+            if (r.left() <= 5) QCOMPARE(v.Text()[pos - (pos > 0 ? 1 : 0)], pos > 0 ? ' ' : 'a');
+        }
+        QVERIFY(v.w.CaretRect(55).top() > v.w.CaretRect(0).top());
+    }
+
+    void aVeryLongLineScrollsToItsMiddle() {
+        const QByteArray line(4'000'000, 'x');
+        View v(line, false);
+        v.w.SetSelection(2'000'000, 2'000'000);
+        v.w.EnsureCaretVisible();
+        const QRect r = v.w.CaretRect(2'000'000);
+        QVERIFY(v.w.viewport()->rect().contains(r.center()));
+        v.Keys("y");
+        QCOMPARE(v.w.Buffer().At(2'000'000), 'y');
+        QCOMPARE(v.w.PositionAt(r.center() + QPoint(1, 0)), 2'000'001);
+    }
+
+    void pastedTextIsAdmittedToTheCodePage() {
+        View v("");
+        QGuiApplication::clipboard()->setText(
+            QString::fromUtf8("a\xE2\x82\xAC\xCE\xA9\xE2\x90\x80\r\nb\nc"));
+        v.w.Paste();
+        QCOMPARE(v.Text(), QByteArray("a\x80??\r\nb\r\nc"));
+    }
+
+    void copiedStandInsRoundTrip() {
+        View v(QByteArray("a\0b\r\nc", 6));
+        v.w.SelectAll();
+        v.w.Copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("a\xE2\x90\x80"
+                                                                         "b\nc"));
+        v.w.Cut();
+        QCOMPARE(v.Text(), QByteArray());
+    }
+
+    void undoTakesBackATypingRun() {
+        View v("x");
+        v.Key(Qt::Key_End);
+        v.Keys("abc");
+        v.Key(Qt::Key_Home);
+        v.Keys("Z");
+        QCOMPARE(v.Text(), QByteArray("Zxabc"));
+        v.w.Undo();
+        QCOMPARE(v.Text(), QByteArray("xabc"));
+        v.w.Undo();
+        QCOMPARE(v.Text(), QByteArray("x"));
+        QVERIFY(!v.w.CanUndo());
+        v.w.Redo();
+        QCOMPARE(v.Text(), QByteArray("xabc"));
+    }
+
+    void aReplacementOutsideTheHistoryClearsIt() {
+        View v("abc");
+        v.Keys("x");
+        v.w.SetSelection(0, 1);
+        v.w.ReplaceSelection("yy", false);
+        QCOMPARE(v.Text(), QByteArray("yyabc"));
+        QVERIFY(!v.w.CanUndo());
+    }
+
+    void findOverTheEditedText() {
+        View v("alpha beta");
+        v.w.SetSelection(5, 5);
+        v.Keys(" Gamma");
+        QCOMPARE(v.w.Find("gamma", 0, v.w.Buffer().Size(), false, false), 6);
+        QCOMPARE(v.w.Find("gamma", 0, v.w.Buffer().Size(), true, false), -1);
+        QCOMPARE(v.w.Find("bet", 0, v.w.Buffer().Size(), true, true), -1);
+    }
+};
+
+QUILLET_TEST_MAIN(TestTextEditView)
+#include "test_textedit_view.moc"
