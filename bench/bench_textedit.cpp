@@ -1,0 +1,137 @@
+// The editing widget of platform/textedit in-process: load to a drawn screen, a keystroke in
+// the middle to a drawn screen, word wrap switched, find of an absent string, and the text
+// for a save. Runs headless (offscreen platform).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QKeyEvent>
+#include <QPixmap>
+
+#include "platform/textedit/TextView.h"
+
+namespace {
+
+QByteArray Lines(qsizetype size) {
+    QByteArray line;
+    for (int i = 0; i < 78; ++i) line += static_cast<char>('a' + i % 26);
+    line += "\r\n";
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size) text += line;
+    return text;
+}
+
+QByteArray OneLine(qsizetype size) {
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() + 11 <= size) text += "abcdefgh ij";
+    return text;
+}
+
+const QByteArray& Text(int kind) {
+    static const QByteArray lines100 = Lines(100 << 20);
+    static const QByteArray oneLine20 = OneLine(20 << 20);
+    return kind == 0 ? lines100 : oneLine20;
+}
+
+struct Shown {
+    textedit::TextView view;
+    Shown(int kind, bool wrap) {
+        view.resize(800, 600);
+        view.SetWordWrap(wrap);
+        view.show();
+        view.SetText(Text(kind));
+        Draw();
+    }
+    void Draw() { benchmark::DoNotOptimize(view.viewport()->grab()); }
+    void Middle() {
+        const qsizetype mid = view.Buffer().Size() / 2;
+        view.SetSelection(mid, mid);
+        view.EnsureCaretVisible();
+        Draw();
+    }
+};
+
+// range(0): 0 = 100 MB of lines, 1 = 20 MB on one line; range(1): word wrap.
+void BM_LoadAndDraw(benchmark::State& state) {
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.SetWordWrap(state.range(1) != 0);
+    view.show();
+    for (auto _ : state) {
+        view.SetText(Text(static_cast<int>(state.range(0))));
+        benchmark::DoNotOptimize(view.viewport()->grab());
+    }
+}
+
+void BM_KeystrokeInTheMiddle(benchmark::State& state) {
+    Shown s(static_cast<int>(state.range(0)), state.range(1) != 0);
+    s.Middle();
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&s.view, &key);
+        s.Draw();
+    }
+}
+
+void BM_WrapToggle(benchmark::State& state) {
+    Shown s(0, false);
+    s.Middle();
+    bool wrap = false;
+    for (auto _ : state) {
+        wrap = !wrap;
+        s.view.SetWordWrap(wrap);
+        s.Draw();
+    }
+}
+
+// range(0): match case; range(1): edited first (the pieces are joined before searching).
+void BM_FindAbsent(benchmark::State& state) {
+    Shown s(0, false);
+    if (state.range(1) != 0) {
+        s.Middle();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&s.view, &key);
+    }
+    const qsizetype size = s.view.Buffer().Size();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.view.Find("Quillet!", 0, size, state.range(0) != 0, false));
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void BM_TextForSave(benchmark::State& state) {
+    Shown s(0, false);
+    s.Middle();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&s.view, &key);
+    for (auto _ : state) benchmark::DoNotOptimize(s.view.Buffer().Text());
+    state.SetBytesProcessed(state.iterations() * s.view.Buffer().Size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadAndDraw)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"oneline", "wrap"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInTheMiddle)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"oneline", "wrap"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapToggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAbsent)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"case", "edited"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextForSave)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
