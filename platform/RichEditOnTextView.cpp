@@ -1,0 +1,124 @@
+// TRichEdit over the editing widget of platform/textedit. The widget holds the text as
+// code-page bytes with CR LF breaks, so its byte offsets are this control's positions.
+// Built instead of RichEdit.cpp when QUILLET_EDITOR_WIDGET is "textedit".
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/RichEdit.h"
+#include "platform/textedit/TextView.h"
+
+class TRichEdit::Widget : public textedit::TextView {
+  public:
+    explicit Widget(QWidget* parent) : textedit::TextView(parent) {}
+};
+
+TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit_);
+    setFocusProxy(edit_);
+    edit_->installEventFilter(this);
+    font_ = TFont::FromQFont(edit_->font(), clWindowText);
+}
+
+TRichEdit::~TRichEdit() = default;
+
+QByteArray TRichEdit::Text() const { return edit_->Buffer().Text(); }
+
+int TRichEdit::TextLength() const { return static_cast<int>(edit_->Buffer().Size()); }
+
+void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
+
+void TRichEdit::Clear() { edit_->SetText(QByteArray()); }
+
+int TRichEdit::FromEditorPosition(int editorPosition) const { return editorPosition; }
+
+int TRichEdit::ToEditorPosition(int position) const {
+    return std::clamp(position, 0, TextLength());
+}
+
+int TRichEdit::SelStart() const { return static_cast<int>(edit_->SelectionStart()); }
+
+int TRichEdit::SelLength() const {
+    return static_cast<int>(edit_->SelectionEnd() - edit_->SelectionStart());
+}
+
+void TRichEdit::SetSelStart(int position) {
+    const int p = ToEditorPosition(position);
+    edit_->SetSelection(p, p);
+}
+
+void TRichEdit::SetSelLength(int length) {
+    const int start = SelStart();
+    edit_->SetSelection(start, ToEditorPosition(start + std::max(length, 0)));
+    edit_->EnsureCaretVisible();
+}
+
+void TRichEdit::CutToClipboard() { edit_->Cut(); }
+void TRichEdit::CopyToClipboard() { edit_->Copy(); }
+void TRichEdit::PasteFromClipboard() { edit_->Paste(); }
+void TRichEdit::SelectAll() { edit_->SelectAll(); }
+void TRichEdit::Undo() { edit_->Undo(); }
+bool TRichEdit::CanUndo() const { return edit_->CanUndo(); }
+
+void TRichEdit::SetFont(const TFont& font) {
+    font_ = font;
+    edit_->setFont(font.ToQFont());
+    ApplyColors();
+}
+
+void TRichEdit::SetColor(TColor color) {
+    color_ = color;
+    ApplyColors();
+}
+
+void TRichEdit::ApplyColors() {
+    QPalette p = edit_->palette();
+    p.setColor(QPalette::Base, ColorToQColor(color_));
+    p.setColor(QPalette::Text, ColorToQColor(font_.Color));
+    edit_->setPalette(p);
+}
+
+bool TRichEdit::WordWrap() const { return edit_->WordWrap(); }
+
+void TRichEdit::SetWordWrap(bool wrap) { edit_->SetWordWrap(wrap); }
+
+QAction* TRichEdit::MenuItemOfKey(const QKeyEvent& key) const {
+    if (!menuBar_) return nullptr;
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const QKeySequence pressed(QKeyCombination(mods, static_cast<Qt::Key>(key.key())));
+    for (QAction* top : menuBar_->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        for (QAction* item : menu->actions()) {
+            if (!item->shortcut().isEmpty() && item->shortcut() == pressed) return item;
+        }
+    }
+    return nullptr;
+}
+
+bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claim the menu's combinations, so they come here as key presses and the editor's
+        // own bindings (undo, paste ...) never run for them.
+        if (MenuItemOfKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QAction* item = MenuItemOfKey(*key)) {
+            QMenu* menu = qobject_cast<QMenu*>(item->parent());
+            const bool menuEnabled = !menu || menu->isEnabled();
+            if (item->isEnabled() && menuEnabled) item->trigger();
+            return true;
+        }
+        if (OnKeyDown) OnKeyDown(key->key(), key->modifiers());
+    }
+    return QWidget::eventFilter(watched, event);
+}
