@@ -14,6 +14,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/textedit/ByteSearch.h"
+#include "platform/textedit/TextViewAccessible.h"
 
 namespace textedit {
 
@@ -38,6 +39,7 @@ QByteArray FromOutside(QString text) {
 }  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    TextViewAccessible::Register();
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -84,7 +86,7 @@ void TextView::SetText(const QByteArray& text) {
     longLine_ = LongLine{};
     widest_ = 0;
     horizontalScrollBar()->setValue(0);
-    TextChanged(0);
+    TextChanged(0, false);
 }
 
 // ---- layout ----
@@ -596,7 +598,7 @@ void TextView::MoveCaret(qsizetype pos, bool extend) {
     EnsureCaretVisible();
 }
 
-void TextView::TextChanged(qsizetype pos) {
+void TextView::TextChanged(qsizetype pos, bool notify) {
     if (longLine_.line >= 0) {
         const qsizetype start =
             buffer_.LineStart(std::min(longLine_.line, buffer_.LineCount() - 1));
@@ -616,7 +618,7 @@ void TextView::TextChanged(qsizetype pos) {
     }
     UpdateScrollBars();
     viewport()->update();
-    if (OnChange) OnChange();
+    if (notify && OnChange) OnChange();
 }
 
 void TextView::ReplaceSelection(const QByteArray& bytes, bool undoable) {

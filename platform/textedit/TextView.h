@@ -16,6 +16,8 @@ namespace textedit {
 // visible lines are wrapped; a long line is laid out around the viewport, so a line of
 // many megabytes costs what the screen shows. Positions are byte offsets in the buffer.
 class TextView : public QAbstractScrollArea {
+    Q_OBJECT
+
   public:
     explicit TextView(QWidget* parent = nullptr);
     ~TextView() override;
@@ -56,7 +58,7 @@ class TextView : public QAbstractScrollArea {
     QRect CaretRect(qsizetype pos) const;
     qsizetype PositionAt(QPoint point) const;
 
-    // Called after every change of the text.
+    // Called after every change of the text but SetText.
     std::function<void()> OnChange;
 
   protected:
@@ -110,7 +112,7 @@ class TextView : public QAbstractScrollArea {
 
     void Insert(const QByteArray& bytes, EditHistory::Kind kind);
     void DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind);
-    void TextChanged(qsizetype pos);
+    void TextChanged(qsizetype pos, bool notify = true);
     void MoveCaret(qsizetype pos, bool extend);
     qsizetype NextChar(qsizetype pos) const;
     qsizetype PrevChar(qsizetype pos) const;

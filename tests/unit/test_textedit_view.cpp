@@ -1,5 +1,6 @@
 // The editing widget, headless: typing, selection by keys and mouse, navigation, word wrap,
 // the clipboard's admission rule, undo runs and find.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -214,6 +215,34 @@ class TestTextEditView : public QObject {
         v.w.ReplaceSelection("yy", false);
         QCOMPARE(v.Text(), QByteArray("yyabc"));
         QVERIFY(!v.w.CanUndo());
+    }
+
+    void accessibleTextReadsOnlyWhatIsAsked() {
+        View v("one two\r\nthree");
+        v.w.SetSelection(4, 7);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&v.w);
+        QVERIFY(a);
+        QAccessibleTextInterface* t = a->textInterface();
+        QVERIFY(t);
+        QCOMPARE(t->characterCount(), 14);
+        QCOMPARE(t->text(4, 7), QStringLiteral("two"));
+        QCOMPARE(t->cursorPosition(), 7);
+        int start = -1;
+        int end = -1;
+        t->selection(0, &start, &end);
+        QCOMPARE(start, 4);
+        QCOMPARE(end, 7);
+        QCOMPARE(t->textAtOffset(5, QAccessible::WordBoundary, &start, &end),
+                 QStringLiteral("two"));
+        QCOMPARE(t->textAtOffset(10, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("three"));
+        QCOMPARE(start, 9);
+        QCOMPARE(t->textAfterOffset(1, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("three"));
+        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("one two\r\n"));
+        t->setCursorPosition(2);
+        QCOMPARE(v.w.Caret(), 2);
+        QCOMPARE(t->offsetAtPoint(v.w.viewport()->mapToGlobal(v.PointOf(5))), 5);
     }
 
     void findOverTheEditedText() {
