@@ -503,9 +503,17 @@ void TextView::paintEvent(QPaintEvent* e) {
         ++line;
         first = 0;
     }
-    if (hasFocus() && caretShown_) {
-        const QRect caret = CaretRect(caret_);
-        if (!caret.isNull()) p.fillRect(caret, text);
+    const QRect caret = CaretRect(caret_);
+    if (!preedit_.isEmpty() && !caret.isNull()) {
+        // The composition in progress, underlined over the text at the caret.
+        const QRectF box(caret.left(), caret.top(), p.fontMetrics().horizontalAdvance(preedit_),
+                         lineHeight_);
+        p.fillRect(box, pal.color(QPalette::Base));
+        p.setPen(text);
+        p.drawText(QPointF(box.left(), box.top() + ascent_), preedit_);
+        p.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
+    } else if (hasFocus() && caretShown_ && !caret.isNull()) {
+        p.fillRect(caret, text);
     }
     if (widened) UpdateScrollBars();
 }
@@ -913,6 +921,8 @@ void TextView::wheelEvent(QWheelEvent* e) {
 // ---- input methods ----
 
 void TextView::inputMethodEvent(QInputMethodEvent* e) {
+    preedit_ = e->preeditString();
+    viewport()->update();
     if (!e->commitString().isEmpty()) {
         Insert(FromOutside(e->commitString()), EditHistory::Kind::Typing);
     }

@@ -149,6 +149,7 @@ class TextView : public QAbstractScrollArea {
     bool selecting_ = false;
     qsizetype wordAnchorEnd_ = -1;
     qsizetype wordAnchorStart_ = -1;
+    QString preedit_;  // what an input method is composing, shown at the caret
     qreal widest_ = 0;  // the widest line drawn so far: the horizontal scroll range
 };
 

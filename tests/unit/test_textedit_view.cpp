@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -215,6 +216,21 @@ class TestTextEditView : public QObject {
         v.w.ReplaceSelection("yy", false);
         QCOMPARE(v.Text(), QByteArray("yyabc"));
         QVERIFY(!v.w.CanUndo());
+    }
+
+    void inputMethodCommitIsAdmittedToTheCodePage() {
+        View v("ab");
+        v.w.SetSelection(1, 1);
+        QInputMethodEvent compose(QStringLiteral("\u00E9"), {});
+        QApplication::sendEvent(&v.w, &compose);
+        QCOMPARE(v.Text(), QByteArray("ab"));  // composing changes nothing yet
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8("\xC3\xA9\xCE\xA9"));
+        QApplication::sendEvent(&v.w, &commit);
+        QCOMPARE(v.Text(), QByteArray("a\xE9?b"));
+        QCOMPARE(static_cast<QWidget&>(v.w).inputMethodQuery(Qt::ImSurroundingText).toString(),
+                 QString::fromLatin1("a\xE9?b"));
+        QCOMPARE(static_cast<QWidget&>(v.w).inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
     }
 
     void accessibleTextReadsOnlyWhatIsAsked() {
