@@ -231,9 +231,10 @@ qsizetype TextView::PositionAtX(const Row& row, qreal x) const {
     if (!wrap_ && row.end - row.start > kLongLine) {
         // Checkpoints as far as x, then a binary search among them.
         LongLine& c = LongLineCache(row.line);
+        // Each round adds the next checkpoint; the last lies within kStep of the line's end.
         while (c.xAt.back() < x &&
-               row.start + (static_cast<qsizetype>(c.xAt.size()) - 1) * kStep < row.end) {
-            XOf(row, std::min(row.end, row.start + static_cast<qsizetype>(c.xAt.size()) * kStep));
+               row.start + static_cast<qsizetype>(c.xAt.size()) * kStep <= row.end) {
+            XOf(row, row.start + static_cast<qsizetype>(c.xAt.size()) * kStep);
         }
         auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
         if (it != c.xAt.begin()) --it;

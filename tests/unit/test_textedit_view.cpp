@@ -175,6 +175,47 @@ class TestTextEditView : public QObject {
         QCOMPARE(v.w.PositionAt(r.center() + QPoint(1, 0)), 2'000'001);
     }
 
+    // Where a position is drawn and the position found at that point agree, on short and long
+    // lines, with wrap on and off, before and after edits inside a long line's cached layout.
+    void caretPlaceAndPointAgree_data() {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("lineLength");
+        QTest::newRow("short, no wrap") << false << 60;
+        QTest::newRow("short, wrap") << true << 60;
+        QTest::newRow("long, no wrap") << false << 50'000;
+        QTest::newRow("long, wrap") << true << 50'000;
+    }
+    void caretPlaceAndPointAgree() {
+        QFETCH(bool, wrap);
+        QFETCH(int, lineLength);
+        QByteArray line;
+        while (line.size() < lineLength) line += "ab\tcd efgh ";
+        line.truncate(lineLength);
+        View v("top\r\n" + line + "\r\nend", wrap, {320, 240});
+        const qsizetype base = 5;
+        for (int round = 0; round < 3; ++round) {
+            for (qsizetype offset : {qsizetype{0}, qsizetype{7}, qsizetype{lineLength / 2},
+                                     qsizetype{lineLength / 2 + 3}, qsizetype{lineLength - 1}}) {
+                const qsizetype pos = base + offset;
+                v.w.SetSelection(pos, pos);
+                v.w.EnsureCaretVisible();
+                const QRect r = v.w.CaretRect(pos);
+                QVERIFY2(v.w.viewport()->rect().contains(r.center()),
+                         qPrintable(QString::number(pos)));
+                // Just right of the caret line is still this position, unless a tab starts here.
+                if (v.Text()[pos] != '\t') QCOMPARE(v.w.PositionAt(r.center() + QPoint(1, 0)), pos);
+            }
+            // Edit in the middle of the long line, then check again.
+            v.w.SetSelection(base + lineLength / 2, base + lineLength / 2);
+            v.Keys(round == 1 ? "wide words inserted " : "x");
+            if (round == 2) {
+                v.Key(Qt::Key_Backspace);
+                v.Key(Qt::Key_Backspace);
+            }
+            QCOMPARE(v.w.Buffer().LineCount(), 3);
+        }
+    }
+
     void pastedTextIsAdmittedToTheCodePage() {
         View v("");
         QGuiApplication::clipboard()->setText(
