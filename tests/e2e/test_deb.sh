@@ -49,6 +49,6 @@ E2E_PIDS+=($pid)
 win=$(wait_window "Quillet v1.0") || fail "the packaged program shows no window"
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
 keys alt+F4
-rc=$(wait_exit "$pid") || fail "the packaged program did not end after Alt+F4"
-[[ "$rc" == 0 ]] || fail "exit code $rc, expected 0"
+wait_exit "$pid" || fail "the packaged program did not end after Alt+F4"
+[[ "$EXIT_CODE" == 0 ]] || fail "exit code $EXIT_CODE, expected 0"
 echo "PASS"

@@ -13,8 +13,7 @@ quillet=$(realpath "$1")
 probe="$(dirname "$quillet")/tests/e2e/wayland/quillet_wayland_probe"
 [[ -x "$probe" ]] || fail "no $probe: install libwayland-dev and wayland-protocols, then rebuild"
 
-export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# lib.sh gives this run a private XDG_RUNTIME_DIR, where weston puts its socket.
 export QUILLET_PROBE_LOG="$E2E_TMP/probe.log"
 : >"$QUILLET_PROBE_LOG"
 cat >"$E2E_TMP/weston.ini" <<INI
@@ -63,7 +62,7 @@ start_editor() {
 stop_editor() {
     kill -0 "$EDITOR_PID" 2>/dev/null || fail "$1: the editor ended by itself"
     kill -TERM "$EDITOR_PID"
-    wait_exit "$EDITOR_PID" >/dev/null || fail "$1: the editor did not end on SIGTERM"
+    wait_exit "$EDITOR_PID" || fail "$1: the editor did not end on SIGTERM"
     local noise
     noise=$(grep -vE '^\[ *[0-9]+\.[0-9]+\]|^$' "$E2E_TMP/$1.wl" || true)
     [[ -z "$noise" ]] || fail "$1: the editor printed: $noise"
