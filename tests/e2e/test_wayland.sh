@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The real binary on Wayland (QT_QPA_PLATFORM=wayland) under weston, twice:
 #  - weston's headless back end: the main window is mapped with its caption and the app id of
-#    the desktop entry, placing it at the stored position fails nothing, and a menu opens as a
-#    popup. The headless back end has no keyboard, so nothing can be typed there.
+#    the desktop entry and prints no warning, and a window asked to go somewhere does not get
+#    there (CanPlaceWindows is false). The headless back end has no keyboard, so nothing can
+#    be typed there.
 #  - weston's X11 back end inside a private Xvfb, which gives weston a keyboard: keys typed
 #    into weston reach the editor (a stand-in input method reads back the editor's text) and
-#    its menu shortcuts work.
+#    a menu opens as a popup and Escape gives the keys back to the editor.
 # Both end the editor with SIGTERM.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
@@ -83,10 +84,18 @@ grep -qE 'xdg_toplevel@[0-9]+\.set_app_id\("quillet"\)' "$wl" ||
 wait_log "$wl" '-> xdg_surface@[0-9]+\.ack_configure' || fail "headless: never configured"
 wait_log "$wl" '-> wl_surface@[0-9]+\.attach\(wl_buffer@' || fail "headless: nothing drawn"
 stop_editor headless
+# Wayland places windows itself: the window system check says so there.
+placement="$(dirname "$quillet")/tests/test_window_system"
+QT_QPA_PLATFORM=wayland "$placement" >"$E2E_TMP/placement.log" 2>&1 ||
+    fail "headless: CanPlaceWindows is wrong on Wayland: $(cat "$E2E_TMP/placement.log")"
+grep -q 'platform wayland' "$E2E_TMP/placement.log" || fail "headless: the check did not run on Wayland"
 kill "$WESTON_PID"
 
 # 2. A keyboard: weston's X11 back end in a private X server.
 start_x
+# X11, by contrast, puts a window where it is asked to go.
+QT_QPA_PLATFORM=xcb "$placement" >"$E2E_TMP/placement-x11.log" 2>&1 ||
+    fail "x11: CanPlaceWindows is wrong on X11: $(cat "$E2E_TMP/placement-x11.log")"
 start_weston x11 --use-pixman
 weston_win=
 for i in $(seq 1 100); do
