@@ -32,6 +32,11 @@ for f in usr/bin/quillet usr/share/applications/quillet.desktop \
     usr/share/doc/quillet/LICENSE; do
     [[ -s "$root/$f" ]] || fail "the package lacks /$f"
 done
+# The about text goes with the program's data when the tree has it.
+if [[ -f "$here/../../About Quillet.txt" ]]; then
+    cmp "$here/../../About Quillet.txt" "$root/usr/share/quillet/About Quillet.txt" ||
+        fail "the package lacks /usr/share/quillet/About Quillet.txt"
+fi
 # The man page was written for the package's prefix, not the build's.
 grep -qF '/usr/share/quillet/About' "$root/usr/share/man/man1/quillet.1" ||
     fail "the packaged man page does not name /usr/share/quillet"
