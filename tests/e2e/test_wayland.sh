@@ -24,7 +24,7 @@ grep -qE 'xdg_toplevel@[0-9]+\.set_app_id\("quillet"\)' "$E2E_TMP/headless.wl" |
     fail "headless: the app id is not that of quillet.desktop"
 stop_editor headless
 # Wayland places windows itself: the window system check says so there.
-QT_QPA_PLATFORM=wayland "$placement" >"$E2E_TMP/placement.log" 2>&1 ||
+QT_QPA_PLATFORM=wayland ASAN_OPTIONS=$WAYLAND_ASAN_OPTIONS "$placement" >"$E2E_TMP/placement.log" 2>&1 ||
     fail "headless: CanPlaceWindows is wrong on Wayland: $(cat "$E2E_TMP/placement.log")"
 grep -q 'platform wayland' "$E2E_TMP/placement.log" || fail "headless: the check did not run on Wayland"
 kill "$WESTON_PID"

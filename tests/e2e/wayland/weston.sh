@@ -16,6 +16,11 @@ path=$probe
 INI
 unset QT_IM_MODULE
 
+# Qt's Wayland plugin leaves its protocol objects to the end of the process, and under the
+# sanitizers LeakSanitizer would report them. The editor's own leaks are looked for in the X11
+# and offscreen runs; here, only in what it does on Wayland.
+WAYLAND_ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # start_weston BACKEND [OPTION]: a private weston on its own socket; sets WAYLAND_DISPLAY and
 # WESTON_PID.
 start_weston() {
@@ -65,7 +70,8 @@ start_editor() {
     local name=$1
     shift
     (cd "$E2E_TMP" && QT_QPA_PLATFORM=wayland QT_WAYLAND_TEXT_INPUT_PROTOCOL=zwp_text_input_v1 \
-        WAYLAND_DEBUG=client exec "$quillet" "$@" 2>"$E2E_TMP/$name.wl") &
+        ASAN_OPTIONS=$WAYLAND_ASAN_OPTIONS WAYLAND_DEBUG=client exec "$quillet" "$@" \
+        2>"$E2E_TMP/$name.wl") &
     EDITOR_PID=$!
     E2E_PIDS+=($EDITOR_PID)
 }
