@@ -159,5 +159,10 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
         file.cancelWriting();
         FailedToSave();
     }
+    // On disk before the rename, so a crash leaves the old file or the whole new one.
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        FailedToSave();
+    }
     if (!file.commit()) FailedToSave();
 }
