@@ -170,6 +170,12 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
         file.cancelWriting();
         FailedToSave();
     }
+    // The replaced file's owner and group too, where the user may give them (the superuser
+    // saving someone's file); otherwise the new file is the user's own, as any new file is.
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+        (void)::fchown(file.handle(), old.st_uid, old.st_gid);
+    }
     // On disk before the rename, so a crash leaves the old file or the whole new one.
     if (!file.flush() || ::fsync(file.handle()) != 0) {
         file.cancelWriting();
