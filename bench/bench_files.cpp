@@ -55,7 +55,7 @@ Fixture& Files() {
 
 void LoadThroughFileLayer(benchmark::State& state) {
     Fixture& f = Files();
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         benchmark::DoNotOptimize(LoadTextFile(f.source));
     }
     state.SetBytesProcessed(state.iterations() * kDocumentSize);
@@ -63,7 +63,7 @@ void LoadThroughFileLayer(benchmark::State& state) {
 
 void SaveThroughFileLayer(benchmark::State& state) {
     Fixture& f = Files();
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         SaveTextFile(f.target, f.editorText);
     }
     state.SetBytesProcessed(state.iterations() * f.editorText.size());
@@ -72,7 +72,7 @@ void SaveThroughFileLayer(benchmark::State& state) {
 void LoadIntoEditor(benchmark::State& state) {
     Fixture& f = Files();
     TRichEdit editor;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         editor.SetText(LoadTextFile(f.source));
     }
     state.SetBytesProcessed(state.iterations() * kDocumentSize);
@@ -82,7 +82,7 @@ void SaveFromEditor(benchmark::State& state) {
     Fixture& f = Files();
     TRichEdit editor;
     editor.SetText(f.editorText);
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         SaveTextFile(f.target, editor.Text());
     }
     state.SetBytesProcessed(state.iterations() * f.editorText.size());
