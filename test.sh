@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds Quillet and runs every test, headless.
+# Builds Quillet and runs every test, headless: once in the optimised build, then once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/install-deps" --test
-cmake --preset default -S "$here"
-cmake --build "$here/build/default"
 cd "$here"
-ctest --preset default "$@"
+for preset in default asan; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset"
+    ctest --preset "$preset" "$@"
+done

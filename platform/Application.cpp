@@ -11,7 +11,8 @@ QString TitleFromExeName(const QString& path) {
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0) name.truncate(dot);
     if (name.isEmpty()) return name;
-    return name.left(1) + name.mid(1).toLower();
+    // The name of a Linux executable is lower case, so the first letter is raised.
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 QString ErrorBoxText(const QString& message) {
@@ -35,7 +36,11 @@ TApplication::~TApplication() {
 }
 
 void TApplication::DestroyForms() {
-    while (!forms_.empty()) forms_.pop_back();  // reverse order of creation
+    // In reverse order of creation.
+    while (!forms_.empty()) {
+        forms_.back().forgetReference();
+        forms_.pop_back();
+    }
 }
 
 QString TApplication::FirstArgument() const {

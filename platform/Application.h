@@ -16,7 +16,8 @@ class TApplication : public QApplication {
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // The title: the executable's name cut at its first '.', the rest lower case.
+    // The title: the executable's name cut at its first '.', with a capital first letter
+    // and the rest in lower case.
     const QString& Title() const { return title_; }
 
     // The first command-line argument after the program's name, or empty.
@@ -29,7 +30,7 @@ class TApplication : public QApplication {
         try {
             auto form = std::make_unique<T>();
             ref = form.get();
-            forms_.push_back(std::move(form));
+            forms_.push_back({std::move(form), [&ref] { ref = nullptr; }});
         } catch (...) {
             ref = nullptr;
             throw;
@@ -41,7 +42,7 @@ class TApplication : public QApplication {
     // shows. Returns the exit code, which is always 0.
     int Start(const std::function<void()>& createForms);
 
-    QWidget* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+    QWidget* MainForm() const { return forms_.empty() ? nullptr : forms_.front().form.get(); }
 
     // Ends the event loop once the current handler returns.
     void Terminate();
@@ -57,8 +58,13 @@ class TApplication : public QApplication {
   private:
     void DestroyForms();
 
+    struct OwnedForm {
+        std::unique_ptr<QWidget> form;
+        std::function<void()> forgetReference;  // empties the form's global at destruction
+    };
+
     QString title_;
-    std::vector<std::unique_ptr<QWidget>> forms_;
+    std::vector<OwnedForm> forms_;
 };
 
 extern TApplication* Application;

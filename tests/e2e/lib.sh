@@ -3,6 +3,8 @@
 set -euo pipefail
 
 E2E_TMP=$(mktemp -d)
+export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 E2E_PIDS=()
 
 e2e_cleanup() {
@@ -60,14 +62,16 @@ wait_window() {
     return 1
 }
 
-# wait_exit PID [SECONDS]: waits for the process to end and prints its exit code.
+# wait_exit PID [SECONDS]: waits for the editor to end and sets EXIT_CODE. Call it directly,
+# never inside $(...): only this shell can collect its child's exit code. Fails when the
+# process is still running after SECONDS.
 wait_exit() {
-    local pid=$1 limit=${2:-20} i
+    local pid=$1 limit=${2:-20} i state
     for i in $(seq 1 $((limit * 10))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            local rc=0
-            wait "$pid" || rc=$?
-            echo "$rc"
+        state=$(ps -o stat= -p "$pid" 2>/dev/null || true)
+        if [[ -z "$state" || "$state" == Z* ]]; then
+            EXIT_CODE=0
+            wait "$pid" || EXIT_CODE=$?
             return 0
         fi
         sleep 0.1
