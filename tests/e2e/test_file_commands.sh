@@ -20,20 +20,6 @@ wait_bytes() {
     return 1
 }
 
-# end_code PID: waits up to 20 s for the process to end and sets rc to its exit code. It runs
-# in this shell, not in a $(...) subshell, which cannot collect the exit code of a process
-# it did not start.
-end_code() {
-    local i
-    for i in $(seq 1 200); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$1" 2>/dev/null && return 1
-    rc=0
-    wait "$1" || rc=$?
-}
-
 activate() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
     sleep 0.3
@@ -79,14 +65,14 @@ if grep -q 'TMainForm::OnKeyDown' "$here/../../forms/main/"*.cpp 2>/dev/null; th
     activate "$prompt"
     [[ -n "${QUILLET_SCREENSHOT:-}" ]] && screenshot "$QUILLET_SCREENSHOT"
     keys y
-    end_code "$pid" || fail "the editor did not end after the answer Yes"
+    wait_exit "$pid" || fail "the editor did not end after the answer Yes"
     wait_bytes copy.txt "$E2E_TMP/expected-exit" || fail "Yes did not save the text"
 else
     # Typing marks the document modified only once the editor's key-down handler is in;
     # until then Exit has nothing to ask.
     echo "NOTE: no key-down handler in this build; Exit asks nothing" >&2
-    end_code "$pid" || fail "the editor did not end after File, Exit"
+    wait_exit "$pid" || fail "the editor did not end after File, Exit"
     cmp -s copy.txt "$E2E_TMP/expected-save" || fail "Exit without a prompt changed the file"
 fi
-[[ "$rc" == 0 ]] || fail "exit code $rc, expected 0"
+[[ "$EXIT_CODE" == 0 ]] || fail "exit code $EXIT_CODE, expected 0"
 echo "PASS"
