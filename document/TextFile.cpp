@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "document/FileLock.h"
 #include "platform/Exception.h"
@@ -134,17 +135,26 @@ QByteArray ReadFileBytes(const QString& path) {
     if (fd < 0) CannotOpen(path);
     const FdCloser closer(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) CannotOpen(path);
+    // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
+    // not, and a folder has no bytes of its own.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) CannotOpen(path);
     // Another copy of the editor writing the file holds it exclusively.
     const FileLock lock(fd, FileLock::Mode::Shared);
     if (!lock.Locked()) CannotOpen(path);
     QByteArray bytes;
-    const qsizetype sizeHint = S_ISREG(st.st_mode) ? static_cast<qsizetype>(st.st_size) + 1 : 0;
-    if (!ReadAll(fd, sizeHint, bytes)) CannotOpen(path);
+    // One byte more than the size, so the end shows without growing the buffer.
+    if (!ReadAll(fd, static_cast<qsizetype>(st.st_size) + 1, bytes)) CannotOpen(path);
     return bytes;
 }
 
-QByteArray LoadTextFile(const QString& path) { return NormalizeLineBreaks(ReadFileBytes(path)); }
+QByteArray LoadTextFile(const QString& path) {
+    try {
+        return NormalizeLineBreaks(ReadFileBytes(path));
+    } catch (const std::bad_alloc&) {
+        // Too big to hold: refused like any file that cannot be read, and nothing is lost.
+        CannotOpen(path);
+    }
+}
 
 QByteArray LoadAboutText(const QString& path) {
     QByteArray text = LoadTextFile(path);
