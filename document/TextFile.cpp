@@ -75,13 +75,14 @@ QString ResolveLinks(const QString& path) {
     return current;
 }
 
-// A file that exists and may not be written: refused before anything is written. A file
-// without any write permission is read-only for the superuser too.
-bool IsReadOnly(const QString& target) {
+// A target that exists and may not be replaced: refused before anything is written. Only a
+// regular file is ever replaced (a device or a pipe never is), and a file without any write
+// permission is read-only for the superuser too.
+bool IsRefusedTarget(const QString& target) {
     const QByteArray native = QFile::encodeName(target);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) return false;  // a new file
-    if (S_ISDIR(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode)) return true;
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
     return ::access(native.constData(), W_OK) != 0;
 }
@@ -166,7 +167,7 @@ QByteArray LoadAboutText(const QString& path) {
 void SaveTextFile(const QString& path, const QByteArray& text) {
     if (path.isEmpty()) CannotCreate(path);
     const QString target = ResolveLinks(path);
-    if (IsReadOnly(target)) CannotCreate(path);
+    if (IsRefusedTarget(target)) CannotCreate(path);
     // Held until the new content has replaced the old: no other copy of the editor reads
     // or writes the file meanwhile.
     const FileLock lock(target, FileLock::Mode::Exclusive);

@@ -179,6 +179,17 @@ class TextFileTest : public QObject {
         QDir(path).removeRecursively();
     }
 
+    void deviceOrPipeAsTargetIsRefused() {
+        const QString path = Path(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        QCOMPARE(MessageOf<EFCreateError>([&] { SaveTextFile(path, "new"); }),
+                 QStringLiteral("Cannot create file ") + path);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QFile::remove(path);
+    }
+
     void writeErrorKeepsTheOldFile() {
         const QString path = Path(QStringLiteral("limited.txt"));
         const QByteArray old("the old content\r\n");
