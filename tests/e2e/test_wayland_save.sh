@@ -2,8 +2,6 @@
 # On Wayland with a keyboard (weston's X11 back end in a private Xvfb): the editor opens the
 # file named on its command line, the keys typed reach it, Ctrl+S writes them to disk, and
 # File, Exit ends the program with exit code 0, printing nothing.
-# Waits here, outside the tests CTest finds, until Save and File, Exit are built; then it
-# moves to tests/e2e/ (its paths are written for that place).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$(realpath "$1")
