@@ -79,6 +79,17 @@ wait_exit() {
     return 1
 }
 
+# activate WIN: gives the window the focus and waits until the window manager says it has it.
+activate() {
+    local win=$1 i
+    for i in $(seq 1 50); do
+        xdotool windowactivate "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
+        [[ "$(xdotool getactivewindow 2>/dev/null)" == "$win" ]] && { sleep 0.1; return 0; }
+        sleep 0.1
+    done
+    fail "window $win never became active"
+}
+
 # Sends keys to whatever window has the focus, the way a keyboard does.
 keys() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 30 "$1"; }
