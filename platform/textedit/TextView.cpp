@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -522,6 +523,8 @@ void TextView::paintEvent(QPaintEvent* e) {
 // ---- caret ----
 
 void TextView::RestartBlink() {
+    // Every change of text or caret ends here: the input method hears of it too.
+    if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     caretShown_ = true;
     const int flash = QApplication::cursorFlashTime();
     if (hasFocus() && flash > 0) {
@@ -702,6 +705,7 @@ void TextView::Undo() {
     anchor_ = e.anchorBefore;
     caret_ = e.caretBefore;
     TextChanged(e.pos);
+    RestartBlink();
     EnsureCaretVisible();
 }
 
@@ -710,6 +714,7 @@ void TextView::Redo() {
     const Edit e = history_.Redo(buffer_);
     anchor_ = caret_ = e.pos + e.inserted.size();
     TextChanged(e.pos);
+    RestartBlink();
     EnsureCaretVisible();
 }
 
