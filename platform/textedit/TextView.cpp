@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -43,6 +45,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     TextViewAccessible::Register();
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAcceptDrops(true);  // drops come through the viewport, in its coordinates
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFrameShape(QFrame::StyledPanel);
@@ -922,6 +925,24 @@ void TextView::wheelEvent(QWheelEvent* e) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - e->angleDelta().x() / 2);
     }
     e->accept();
+}
+
+// ---- drops: text enters at the drop point, brought into the code page ----
+
+void TextView::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasText()) e->acceptProposedAction();
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasText()) e->acceptProposedAction();
+}
+
+void TextView::dropEvent(QDropEvent* e) {
+    if (!e->mimeData()->hasText()) return;
+    const qsizetype pos = PositionAt(e->position().toPoint());
+    SetSelection(pos, pos);
+    InsertFromOutside(e->mimeData()->text());
+    e->acceptProposedAction();
 }
 
 // ---- input methods ----

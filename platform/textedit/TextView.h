@@ -72,6 +72,9 @@ class TextView : public QAbstractScrollArea {
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
@@ -149,7 +152,7 @@ class TextView : public QAbstractScrollArea {
     bool selecting_ = false;
     qsizetype wordAnchorEnd_ = -1;
     qsizetype wordAnchorStart_ = -1;
-    QString preedit_;  // what an input method is composing, shown at the caret
+    QString preedit_;   // what an input method is composing, shown at the caret
     qreal widest_ = 0;  // the widest line drawn so far: the horizontal scroll range
 };
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 
 #include "platform/textedit/TextView.h"
@@ -222,6 +223,18 @@ class TestTextEditView : public QObject {
             QString::fromUtf8("a\xE2\x82\xAC\xCE\xA9\xE2\x90\x80\r\nb\nc"));
         v.w.Paste();
         QCOMPARE(v.Text(), QByteArray("a\x80??\r\nb\r\nc"));
+    }
+
+    void droppedTextEntersAtThePointInTheCodePage() {
+        View v("abcd");
+        QMimeData data;
+        data.setText(QString::fromUtf8("X\xCE\xA9\n"));
+        QDragEnterEvent enter(v.PointOf(2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v.w.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(v.PointOf(2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v.w.viewport(), &drop);
+        QCOMPARE(v.Text(), QByteArray("abX?\r\ncd"));
     }
 
     void copiedStandInsRoundTrip() {
