@@ -16,21 +16,33 @@ constexpr size_t kMaxPieces = 4096;  // beyond this the pieces are joined into o
     throw EOutOfResources(QStringLiteral("Text too large for the editor"));
 }
 
-bool BreaksAreCrLf(const QByteArray& text) {
-    const char* data = text.constData();
-    const qsizetype n = text.size();
-    qsizetype lf = 0;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + n - p)));
-         ++p) {
-        if (p == data || p[-1] != '\r') return false;
-        ++lf;
-    }
+qsizetype CountCr(const char* data, qsizetype n) {
     qsizetype cr = 0;
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', data + n - p)));
          ++p) {
         ++cr;
     }
-    return cr == lf;
+    return cr;
+}
+
+// The line starts of a text whose every break is CR LF; false when some break is not.
+bool LineStartsOfCrLfText(const QByteArray& text, std::vector<qsizetype>& starts) {
+    const char* data = text.constData();
+    const qsizetype n = text.size();
+    starts.clear();
+    starts.reserve(static_cast<size_t>(n / 64 + 1));
+    starts.push_back(0);
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + n - p)));
+         ++p) {
+        if (p == data || p[-1] != '\r') return false;
+        starts.push_back(p + 1 - data);
+    }
+    return CountCr(data, n) == static_cast<qsizetype>(starts.size()) - 1;
+}
+
+bool BreaksAreCrLf(const QByteArray& text) {
+    std::vector<qsizetype> starts;
+    return LineStartsOfCrLfText(text, starts);
 }
 
 }  // namespace
@@ -59,29 +71,21 @@ QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) {
 void TextBuffer::SetText(const QByteArray& text) {
     if (text.size() > capacity_) TooLarge();
     QByteArray normal;
+    std::vector<qsizetype> starts;
     try {
-        normal = NormalizeBreaks(text);
+        // Text already in CR LF form is shared, and its line index comes from the same pass.
+        const bool shared = LineStartsOfCrLfText(text, starts);
+        normal = shared ? text : NormalizeBreaks(text);
+        if (normal.size() > capacity_) TooLarge();
+        if (!shared) LineStartsOfCrLfText(normal, starts);  // all CR LF now: never false
     } catch (const std::bad_alloc&) {
         TooLarge();
     }
-    if (normal.size() > capacity_) TooLarge();
     original_ = std::move(normal);
     added_.clear();
     pieces_.clear();
     size_ = original_.size();
     if (size_ > 0) pieces_.push_back({false, 0, size_});
-    RebuildLines();
-}
-
-void TextBuffer::RebuildLines() {
-    std::vector<qsizetype> starts;
-    starts.reserve(static_cast<size_t>(size_ / 64 + 1));
-    starts.push_back(0);
-    const char* data = Data();
-    for (const char* p = data;
-         (p = static_cast<const char*>(std::memchr(p, '\n', data + size_ - p))); ++p) {
-        starts.push_back(p + 1 - data);
-    }
     starts_ = std::move(starts);
     pendingFrom_ = 0;
     pendingDelta_ = 0;

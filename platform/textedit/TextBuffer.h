@@ -62,7 +62,6 @@ class TextBuffer {
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
     size_t SplitAt(qsizetype pos);
     void Compact() const;
-    void RebuildLines();
     // Moves the boundary of the pending shift to `line`.
     void SettleShift(qsizetype line);
     void UpdateLines(qsizetype pos, qsizetype removed, const QByteArray& inserted);
