@@ -1,32 +1,55 @@
 #include "platform/PrinterDialogs.h"
 
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
+#include "platform/ModalSeam.h"
+#include "platform/Printer.h"
+#include "platform/PrinterSetupWindow.h"
 
-namespace {
-
-QPrinter& CurrentPrinter() {
-    static QPrinter printer;
-    return printer;
+bool TPrintDialog::Execute() {
+    TPrinter& printer = *Printer();
+    Device = printer.Device();
+    Copies = Device.Copies;
+    Collate = Device.Collate;
+    if (!ModalSeam().Execute(*this)) return false;
+    TPrinterDevice chosen = Device;
+    chosen.Copies = std::max(Copies, 1);
+    chosen.Collate = Collate;
+    printer.SetDevice(chosen);
+    return true;
 }
 
-}  // namespace
+bool TPrinterSetupDialog::Execute() {
+    TPrinter& printer = *Printer();
+    Device = printer.Device();
+    if (!ModalSeam().Execute(*this)) return false;
+    printer.SetDevice(Device);
+    return true;
+}
 
 bool ExecutePrintDialog(TPrintDialog& d) {
-    QPrintDialog dialog(&CurrentPrinter(), d.Owner);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    QPrinter printer(QPrinter::HighResolution);
+    d.Device.ApplyTo(printer);
+    printer.setCopyCount(std::max(d.Copies, 1));
+    printer.setCollateCopies(d.Collate);
+    QPrintDialog dialog(&printer, d.Owner);
+    // Printer, properties, copies and collation; all pages, and no print-to-file.
+    dialog.setOptions(QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     if (dialog.exec() != QDialog::Accepted) return false;
-    d.Copies = CurrentPrinter().copyCount();
-    d.Collate = CurrentPrinter().collateCopies();
+    d.Device = TPrinterDevice::FromQPrinter(printer);
+    d.Copies = printer.copyCount();
+    d.Collate = printer.collateCopies();
     return true;
 }
 
 bool ExecutePrinterSetupDialog(TPrinterSetupDialog& d) {
-    QPageSetupDialog dialog(&CurrentPrinter(), d.Owner);
-    return dialog.exec() == QDialog::Accepted;
+    PrinterSetupWindow window(d.Device, d.Owner);
+    if (window.exec() != QDialog::Accepted) return false;
+    d.Device = window.Chosen();
+    return true;
 }

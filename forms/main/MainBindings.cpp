@@ -11,7 +11,11 @@ struct Binding {
     void (TMainForm::*handler)();
 };
 
-const std::vector<Binding> kBindings = {};
+const std::vector<Binding> kBindings = {
+    {&Ui::TMAINFORM::Print1, &TMainForm::Print1Click},
+    {&Ui::TMAINFORM::PrintBtn, &TMainForm::Print1Click},
+    {&Ui::TMAINFORM::PrintSetup1, &TMainForm::PrintSetup1Click},
+};
 
 }  // namespace
 
