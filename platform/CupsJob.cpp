@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+
 #include "platform/Exception.h"
 #include "platform/Printer.h"
 
@@ -50,10 +52,8 @@ int SubmitCupsJob(const QString& file, const QString& jobName, const TPrinterDev
     }
     if (device.Layout.isValid()) options.Add("media", device.Layout.pageSize().key().toUtf8());
     options.Add("sides", SidesOf(device));
-    if (device.Copies > 1) {
-        options.Add("copies", QByteArray::number(device.Copies));
-        options.Add("Collate", device.Collate ? "True" : "False");
-    }
+    options.Add("copies", QByteArray::number(std::max(device.Copies, 1)));
+    if (device.Copies > 1) options.Add("Collate", device.Collate ? "True" : "False");
     // A printer name may carry an instance ("queue/instance"); the spooler knows the queue.
     const QByteArray queue = device.Name.section(u'/', 0, 0).toUtf8();
     const int job =
