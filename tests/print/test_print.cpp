@@ -460,9 +460,9 @@ class PrintTest : public QObject {
         QCOMPARE(job.name, QStringLiteral("next"));
     }
 
-    // The real Qt print dialog: the copies typed into it reach the job.
+    // The real Qt print dialog: the copies and the printer options chosen in it reach the job.
     void realPrintDialogCopies() {
-        w()->RichEdit->SetText(NumberedLines(3));
+        w()->RichEdit->SetText(NumberedLines(150));  // three pages
         const int before = TestSpooler::PageLog().size();
         bool sawDialog = false;
         QTimer::singleShot(0, this, [&] {
@@ -470,15 +470,18 @@ class PrintTest : public QObject {
             if (!dialog) return;
             auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
             auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-            sawDialog = copies && printers && printers->currentText() == kDefaultQueue;
-            // All pages only: no page range, no selection.
-            for (auto* box : dialog->findChildren<QRadioButton*>()) {
-                if (box->objectName() != QLatin1String("printAll") && box->isEnabled() &&
-                    box->isVisible() && box->objectName().startsWith(QLatin1String("print"))) {
-                    sawDialog = false;
-                }
-            }
+            // The printers, and no print-to-file entry among them.
+            sawDialog = copies && printers && printers->currentText() == kDefaultQueue &&
+                        printers->count() == 2;
+            // All pages, and no way to choose others.
+            auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("printAll"));
+            auto* range = dialog->findChild<QWidget*>(QStringLiteral("gbPrintRange"));
+            if (!all || !all->isChecked() || !range || range->isEnabled()) sawDialog = false;
             if (copies) copies->setValue(2);
+            // One of the printer's own options: only the odd pages.
+            auto* pageSet = dialog->findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+            if (!pageSet) sawDialog = false;
+            if (pageSet) pageSet->setCurrentIndex(pageSet->findText(QStringLiteral("Odd Pages")));
             QTest::keyClick(dialog, Qt::Key_Return);
         });
         w()->Print1->trigger();
@@ -486,7 +489,12 @@ class PrintTest : public QObject {
         TestSpooler::LoggedJob job;
         QVERIFY(NextJob(before, job));
         QCOMPARE(job.copies, 2);
-        QCOMPARE(job.sheets, 2);
+        QCOMPARE(job.sheets, 4);
+        const QString pdf = TestSpooler::OutputOf(kDefaultQueue);
+        QCOMPARE(TestSpooler::Info(pdf).pages, 4);
+        QVERIFY(TestSpooler::Text(pdf, 1, 1).contains(QLatin1String("Line 001")));
+        QVERIFY(TestSpooler::Text(pdf, 2, 2).contains(QLatin1String("Line 150")));
+        QVERIFY(!TestSpooler::Text(pdf, 1, 4).contains(QLatin1String("Line 100")));  // page 2
     }
 
     // The real setup dialog: printer, paper and orientation, taken by the next print.
