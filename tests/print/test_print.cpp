@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "forms/main/Stringslib.h"
@@ -23,6 +24,8 @@ namespace {
 
 const QString kDefaultQueue = QStringLiteral("TestPDF");
 const QString kOtherQueue = QStringLiteral("OtherPDF");
+constexpr TColor kRed = 0x0000FF;  // 0x00BBGGRR
+constexpr TColor kBlue = 0xFF0000;
 
 // "Line 001 ..." to "Line <count> ...", CR LF after each.
 QByteArray NumberedLines(int count, const QByteArray& tail = " the quick brown fox") {
@@ -45,14 +48,15 @@ QStringList TextLines(const QString& text) {
     return lines;
 }
 
-// The smallest rectangle that holds every dark pixel of a picture.
+// The smallest rectangle that holds every inked pixel of a picture: one that is far from
+// white in any of red, green and blue.
 QRect InkBounds(const QImage& picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_Grayscale8);
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (row[x] >= 128) continue;
+            if (std::min({qRed(row[x]), qGreen(row[x]), qBlue(row[x])}) >= 128) continue;
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -256,6 +260,38 @@ class PrintTest : public QObject {
                  qPrintable(QString::number(ink.bottom())));
     }
 
+    // Face, size, style and colour of the editor's font all reach the paper; the
+    // editor's background colour does not.
+    void fontStyleAndColourReachThePage() {
+        ScriptedSeam seam;
+        w()->RichEdit->SetText("Red and bold\r\n");
+        w()->RichEdit->SetFont(TFont{QStringLiteral("Liberation Sans"), 36, kRed, fsBold});
+        w()->RichEdit->SetColor(kBlue);
+        const int before = TestSpooler::PageLog().size();
+        PrintWithOk(seam);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        TestSpooler::LoggedJob job;
+        QVERIFY(NextJob(before, job));
+        const QString pdf = TestSpooler::OutputOf(kDefaultQueue);
+        const QString fonts = TestSpooler::Fonts(pdf).join(u' ');
+        QVERIFY2(fonts.contains(QLatin1String("LiberationSans-Bold")), qPrintable(fonts));
+        const QImage page = TestSpooler::Picture(pdf, 1, 72);
+        int red = 0, blue = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+                if (c.blue() > 200 && c.red() < 60 && c.green() < 60) ++blue;
+            }
+        }
+        QVERIFY2(red > 500, qPrintable(QString::number(red)));
+        QCOMPARE(blue, 0);
+        // 36 points tall, one line: the ink is about that high, not a 12-point line.
+        const QRect ink = InkBounds(page);
+        QVERIFY2(ink.height() >= 25 && ink.height() <= 40,
+                 qPrintable(QString::number(ink.height())));
+    }
+
     // Three copies chosen in the dialog reach the spooler's job: the text is laid out once.
     void threeCopiesReachTheJob() {
         ScriptedSeam seam;
@@ -368,12 +404,13 @@ class PrintTest : public QObject {
     // Between pages the window's events run; a Print started then, from the menu or
     // directly, fails with "Printing in progress", and the running job goes on unharmed.
     void printInsidePrintIsRefused_data() {
-        QTest::addColumn<bool>("throughMenu");
-        QTest::newRow("File, Print") << true;
-        QTest::newRow("editor's Print") << false;
+        QTest::addColumn<QString>("inner");
+        QTest::newRow("File, Print") << "Print1";
+        QTest::newRow("File, Print Setup") << "PrintSetup1";
+        QTest::newRow("editor's Print") << "";
     }
     void printInsidePrintIsRefused() {
-        QFETCH(bool, throughMenu);
+        QFETCH(QString, inner);
         ScriptedSeam seam;
         w()->RichEdit->SetText(NumberedLines(150));
         DocTitle = QStringLiteral("outer.txt");
@@ -381,15 +418,22 @@ class PrintTest : public QObject {
         bool printing = false;
         int pageNumber = 0;
         seam.ExpectPrintDialog([](TPrintDialog&) { return true; });
-        if (throughMenu) seam.ExpectPrintDialog([](TPrintDialog&) { return true; });
+        if (inner == QLatin1String("Print1")) {
+            seam.ExpectPrintDialog([](TPrintDialog&) { return true; });
+        } else if (inner == QLatin1String("PrintSetup1")) {
+            seam.ExpectPrinterSetupDialog([](TPrinterSetupDialog& d) {
+                d.Device.Name = kOtherQueue;
+                return true;
+            });
+        }
         seam.ExpectErrorBox(QStringLiteral("Printing in progress."));
         QTimer::singleShot(0, this, [&] {
             printing = Printer()->Printing();
             pageNumber = Printer()->PageNumber();
-            if (throughMenu) {
-                w()->Print1->trigger();
-            } else {
+            if (inner.isEmpty()) {
                 Guarded([this] { w()->RichEdit->Print(QStringLiteral("inner.txt")); });
+            } else {
+                w()->findChild<QAction*>(inner)->trigger();
             }
         });
         w()->Print1->trigger();
@@ -399,8 +443,11 @@ class PrintTest : public QObject {
         TestSpooler::LoggedJob job;
         QVERIFY(NextJob(before, job));
         QCOMPARE(job.name, QStringLiteral("outer.txt"));
+        QCOMPARE(job.printer, kDefaultQueue);
         QCOMPARE(job.sheets, 3);
         QCOMPARE(TestSpooler::PageLog().size(), before + 1);
+        // The refused choice was not applied.
+        QCOMPARE(Printer()->Device().Name, kDefaultQueue);
     }
 
     // The spooler stops taking jobs while one is being drawn: the job is abandoned and
