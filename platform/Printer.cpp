@@ -17,6 +17,7 @@ const char* const kNotSupported = "Operation not supported on selected printer";
 const char* const kNotValid = "Printer selected is not valid";
 const char* const kPrinting = "Printing in progress";
 const char* const kNotPrinting = "Printer is not currently printing";
+const char* const kNotWritten = "The print job could not be written";
 
 // Qt's CUPS print engine keeps the printer's own options (those its properties dialog sets)
 // under this key, as name, value pairs.
@@ -134,7 +135,7 @@ void TPrinter::EndDoc() {
     const bool written = painter_->end();
     const std::unique_ptr<QTemporaryFile> spool = std::move(spool_);
     Finish();
-    if (!written) throw EPrinter(kNotValid);
+    if (!written) throw EPrinter(kNotWritten);
     TPrinterDevice device = Device();
     SubmitCupsJob(spool->fileName(), jobName_, device);
 }
