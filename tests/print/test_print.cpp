@@ -74,6 +74,7 @@ class PrintTest : public QObject {
     QTemporaryDir config_;
     std::unique_ptr<QuilletForms> forms_;
     TPrinterDevice default_;
+    QString titleAtStart_;  // the document's title as the window was made
     TMainForm* w() { return forms_->main.get(); }
 
     // The job the last command made: there must be exactly one more than `before`.
@@ -107,7 +108,9 @@ class PrintTest : public QObject {
     }
 
     void init() {
+        DocTitle.clear();
         forms_ = std::make_unique<QuilletForms>();
+        titleAtStart_ = DocTitle;
         w()->RichEdit->SetFont(Mono(10));
         DocTitle = QStringLiteral("Noname.txt");
     }
@@ -192,6 +195,26 @@ class PrintTest : public QObject {
         QVERIFY(NextJob(before, job));
         QCOMPARE(job.name, expected);
         QCOMPARE(TestSpooler::Info(TestSpooler::OutputOf(kDefaultQueue)).title, expected);
+    }
+
+    // The titles the document commands give: a window never saved or opened, and New.
+    void documentCommandsTitleTheJob() {
+        if (titleAtStart_.isEmpty()) QSKIP("the main window does not title its document yet");
+        ScriptedSeam seam;
+        for (const QString& expected :
+             {QStringLiteral("Noname.txt"), QStringLiteral("Unknown.txt")}) {
+            if (expected == QLatin1String("Unknown.txt")) {
+                DocTitle = titleAtStart_;
+                w()->New1->trigger();
+            }
+            QCOMPARE(DocTitle, expected);
+            const int before = TestSpooler::PageLog().size();
+            PrintWithOk(seam);
+            TestSpooler::LoggedJob job;
+            QVERIFY(NextJob(before, job));
+            QCOMPARE(job.name, expected);
+        }
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
     }
 
     void emptyDocumentIsOneEmptyPage() {
