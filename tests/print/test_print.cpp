@@ -578,6 +578,9 @@ class PrintTest : public QObject {
             sawDialog = dialog->windowTitle() == QLatin1String("Print Setup") &&
                         combos.size() == 2 && combos[0]->currentText() == kDefaultQueue;
             if (!sawDialog) return;
+            if (qEnvironmentVariableIsSet("QUILLET_SETUP_PICTURE")) {
+                dialog->grab().save(qEnvironmentVariable("QUILLET_SETUP_PICTURE"));
+            }
             combos[0]->setCurrentText(kOtherQueue);
             combos[1]->setCurrentText(QPageSize(QPageSize::A5).name());
             for (auto* radio : dialog->findChildren<QRadioButton*>()) {
