@@ -11,10 +11,16 @@ struct Binding {
     void (TMainForm::*handler)();
 };
 
+using M = Ui::TMAINFORM;
+using F = TMainForm;
+
 const std::vector<Binding> kBindings = {
-    {&Ui::TMAINFORM::Print1, &TMainForm::Print1Click},
-    {&Ui::TMAINFORM::PrintBtn, &TMainForm::Print1Click},
-    {&Ui::TMAINFORM::PrintSetup1, &TMainForm::PrintSetup1Click},
+    {&M::New1, &F::New1Click},           {&M::NewBtn, &F::New1Click},
+    {&M::Open1, &F::Open1Click},         {&M::ToolButton2, &F::Open1Click},
+    {&M::Save1, &F::OnSaveClick},        {&M::ToolButton3, &F::OnSaveClick},
+    {&M::SaveAs1, &F::OnSaveAs},         {&M::Exit1, &F::Exit1Click},
+    {&M::AboutMenu, &F::AboutMenuClick}, {&M::Print1, &F::Print1Click},
+    {&M::PrintBtn, &F::Print1Click},     {&M::PrintSetup1, &F::PrintSetup1Click},
 };
 
 }  // namespace
