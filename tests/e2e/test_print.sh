@@ -21,14 +21,7 @@ before=$(jobs_logged)
 pid=$!
 E2E_PIDS+=($pid)
 
-# The caption is set before the window shows: either the file's name or, while the editor
-# cannot yet open a file named on its command line, "Quillet v1.0". The latter is no printing
-# fault, and this test has nothing to print then.
-win=$(wait_window "(report\.txt|Quillet v1\.0)") || fail "no main window"
-if [[ "$(xdotool getwindowname "$win")" != "report.txt" ]]; then
-    echo "SKIP: the editor did not open report.txt from its command line"
-    exit 77
-fi
+win=$(wait_window "report\.txt") || fail "no window titled 'report.txt'"
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
 keys ctrl+p
 dialog=$(wait_window "Print") || fail "Ctrl+P showed no print dialog"

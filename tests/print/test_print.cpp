@@ -199,14 +199,12 @@ class PrintTest : public QObject {
 
     // The titles the document commands give: a window never saved or opened, and New.
     void documentCommandsTitleTheJob() {
-        if (titleAtStart_.isEmpty()) QSKIP("the main window does not title its document yet");
+        QCOMPARE(titleAtStart_, QStringLiteral("Noname.txt"));
         ScriptedSeam seam;
+        DocTitle = titleAtStart_;
         for (const QString& expected :
              {QStringLiteral("Noname.txt"), QStringLiteral("Unknown.txt")}) {
-            if (expected == QLatin1String("Unknown.txt")) {
-                DocTitle = titleAtStart_;
-                w()->New1->trigger();
-            }
+            if (expected == QLatin1String("Unknown.txt")) w()->New1->trigger();
             QCOMPARE(DocTitle, expected);
             const int before = TestSpooler::PageLog().size();
             PrintWithOk(seam);
