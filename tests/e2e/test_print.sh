@@ -15,6 +15,7 @@ start_x
 fresh_config
 cd "$E2E_TMP"
 for i in $(seq 1 100); do printf 'Line %03d of the report\r\n' "$i"; done >report.txt
+cp report.txt report.orig
 before=$(jobs_logged)
 
 "$quillet" report.txt &
@@ -44,6 +45,7 @@ text=$(pdftotext "$output" -)
 grep -q 'Line 001 of the report' <<<"$text" || fail "the first line is not on paper"
 grep -q 'Line 100 of the report' <<<"$text" || fail "the last line is not on paper"
 
-# The editor is still there and usable after the job.
+# Printing changes nothing: the window is still there, under its title, and the file is as it was.
 wait_window "report\.txt" 5 >/dev/null || fail "the main window is gone after printing"
+cmp -s report.txt report.orig || fail "printing changed the file"
 echo "PASS"
