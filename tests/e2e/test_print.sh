@@ -23,10 +23,10 @@ pid=$!
 E2E_PIDS+=($pid)
 
 win=$(wait_window "report\.txt") || fail "no window titled 'report.txt'"
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+activate "$win"
 keys ctrl+p
 dialog=$(wait_window "Print") || fail "Ctrl+P showed no print dialog"
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+activate "$dialog"
 [[ -n "${QUILLET_SCREENSHOT:-}" ]] && screenshot "$QUILLET_SCREENSHOT"
 keys Return
 
