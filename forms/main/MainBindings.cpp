@@ -19,7 +19,8 @@ const std::vector<Binding> kBindings = {
     {&M::Open1, &F::Open1Click},         {&M::ToolButton2, &F::Open1Click},
     {&M::Save1, &F::OnSaveClick},        {&M::ToolButton3, &F::OnSaveClick},
     {&M::SaveAs1, &F::OnSaveAs},         {&M::Exit1, &F::Exit1Click},
-    {&M::AboutMenu, &F::AboutMenuClick},
+    {&M::AboutMenu, &F::AboutMenuClick}, {&M::Print1, &F::Print1Click},
+    {&M::PrintBtn, &F::Print1Click},     {&M::PrintSetup1, &F::PrintSetup1Click},
 };
 
 }  // namespace
