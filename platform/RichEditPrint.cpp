@@ -2,15 +2,16 @@
 // filling the printer's printable area.
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "platform/CodePage.h"
 #include "platform/Printer.h"
 #include "platform/RichEdit.h"
 
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
+constexpr qreal kTabStopDistance = 80;  // the editing widgets' tab stops, in screen pixels
 
 // Abandons a job that did not reach its end, so a failure on the way leaves the printer idle.
 class JobGuard {
@@ -60,17 +61,18 @@ void TRichEdit::Print(const QString& caption) {
 
     // A copy of the text, laid out for the printer at its resolution: the same page size
     // on every page, the editor's font and tab stops, long lines broken to the page width.
-    // The editing widget is this control's one direct child of its kind.
-    const auto* editor = findChild<const QPlainTextEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    // Read through this control's own interface, so it holds for either editing widget.
     QTextDocument doc;
     doc.documentLayout()->setPaintDevice(printer.Handle().device());
     doc.setDefaultFont(font_.ToQFont());
     doc.setDocumentMargin(0);
     QTextOption option = doc.defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(editor->tabStopDistance());  // Qt scales it to the printer
+    option.setTabStopDistance(kTabStopDistance);  // Qt scales it to the printer
     doc.setDefaultTextOption(option);
-    doc.setPlainText(editor->document()->toRawText());
+    QString text = CodePage::Decode(Text());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    doc.setPlainText(text);
     doc.setPageSize(QSizeF(static_cast<double>(twips.width()) * dpiX / kTwipsPerInch,
                            static_cast<double>(twips.height()) * dpiY / kTwipsPerInch));
 
