@@ -1,5 +1,6 @@
 #include "platform/textedit/TextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -525,9 +526,26 @@ void TextView::paintEvent(QPaintEvent* e) {
 
 // ---- caret ----
 
+void TextView::Announce(qsizetype pos, const QByteArray& removed, const QByteArray& inserted) {
+    if (!QAccessible::isActive()) return;
+    if (!removed.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, static_cast<int>(pos), CodePage::Decode(removed));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (!inserted.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, static_cast<int>(pos), CodePage::Decode(inserted));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void TextView::RestartBlink() {
-    // Every change of text or caret ends here: the input method hears of it too.
+    // Every change of text or caret ends here: the input method and assistive technology
+    // hear of it too.
     if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, static_cast<int>(caret_));
+        QAccessible::updateAccessibility(&event);
+    }
     caretShown_ = true;
     const int flash = QApplication::cursorFlashTime();
     if (hasFocus() && flash > 0) {
@@ -540,6 +558,10 @@ void TextView::RestartBlink() {
 void TextView::UpdateCaret() { viewport()->update(CaretRect(caret_).adjusted(-1, 0, 1, 0)); }
 
 void TextView::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
     if (e->timerId() == blink_.timerId()) {
         caretShown_ = !caretShown_;
         UpdateCaret();  // only the caret, never the line
@@ -640,12 +662,12 @@ void TextView::ReplaceSelection(const QByteArray& bytes, bool undoable) {
     const QByteArray normal = TextBuffer::NormalizeBreaks(bytes);
     const qsizetype from = SelectionStart();
     const qsizetype to = SelectionEnd();
+    Edit edit{from, buffer_.Read(from, to - from), normal, anchor_, caret_};
+    buffer_.Replace(from, to - from, normal);
+    Announce(from, edit.removed, normal);
     if (undoable) {
-        Edit edit{from, buffer_.Read(from, to - from), normal, anchor_, caret_};
-        buffer_.Replace(from, to - from, normal);
         history_.Record(std::move(edit), EditHistory::Kind::Other);
     } else {
-        buffer_.Replace(from, to - from, normal);
         history_.Clear();
     }
     anchor_ = caret_ = from + normal.size();
@@ -658,6 +680,7 @@ void TextView::Insert(const QByteArray& bytes, EditHistory::Kind kind) {
     const qsizetype to = SelectionEnd();
     Edit edit{from, buffer_.Read(from, to - from), bytes, anchor_, caret_};
     buffer_.Replace(from, to - from, bytes);
+    Announce(from, edit.removed, bytes);
     history_.Record(std::move(edit), kind);
     anchor_ = caret_ = from + bytes.size();
     stickyX_ = -1;
@@ -670,6 +693,7 @@ void TextView::DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind)
     if (from >= to) return;
     Edit edit{from, buffer_.Read(from, to - from), QByteArray(), anchor_, caret_};
     buffer_.Replace(from, to - from, QByteArray());
+    Announce(from, edit.removed, {});
     history_.Record(std::move(edit), kind);
     anchor_ = caret_ = from;
     stickyX_ = -1;
@@ -705,6 +729,7 @@ void TextView::SelectAll() { SetSelection(0, buffer_.Size()); }
 void TextView::Undo() {
     if (!history_.CanUndo()) return;
     const Edit e = history_.Undo(buffer_);
+    Announce(e.pos, e.inserted, e.removed);
     anchor_ = e.anchorBefore;
     caret_ = e.caretBefore;
     TextChanged(e.pos);
@@ -715,6 +740,7 @@ void TextView::Undo() {
 void TextView::Redo() {
     if (!history_.CanRedo()) return;
     const Edit e = history_.Redo(buffer_);
+    Announce(e.pos, e.removed, e.inserted);
     anchor_ = caret_ = e.pos + e.inserted.size();
     TextChanged(e.pos);
     RestartBlink();
@@ -808,6 +834,16 @@ void TextView::keyPressEvent(QKeyEvent* e) {
     if (e == QKeySequence::SelectAll) return SelectAll();
     if (e == QKeySequence::Undo) return Undo();
     if (e == QKeySequence::Redo) return Redo();
+    if (e == QKeySequence::DeleteStartOfWord) {
+        if (anchor_ != caret_)
+            return DeleteRange(SelectionStart(), SelectionEnd(), EditHistory::Kind::Other);
+        return DeleteRange(PrevWord(caret_), caret_, EditHistory::Kind::Other);
+    }
+    if (e == QKeySequence::DeleteEndOfWord) {
+        if (anchor_ != caret_)
+            return DeleteRange(SelectionStart(), SelectionEnd(), EditHistory::Kind::Other);
+        return DeleteRange(caret_, NextWord(caret_), EditHistory::Kind::Other);
+    }
 
     auto keepSticky = [this](qsizetype pos, bool extend) {
         const qsizetype line = buffer_.LineOfPosition(caret_);
@@ -872,8 +908,27 @@ void TextView::keyPressEvent(QKeyEvent* e) {
 // ---- mouse ----
 
 void TextView::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
     const qsizetype pos = PositionAt(e->position().toPoint());
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        // The X11 primary selection goes in where the middle button is pressed.
+        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        SetSelection(pos, pos);
+        if (!text.isEmpty()) InsertFromOutside(text);
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    if (tripleClick_.isActive() && (e->position().toPoint() - tripleClickAt_).manhattanLength() <
+                                       QApplication::startDragDistance()) {
+        // The third click of three selects the whole line with its break.
+        const qsizetype line = buffer_.LineOfPosition(pos);
+        const qsizetype next =
+            line + 1 < buffer_.LineCount() ? buffer_.LineStart(line + 1) : buffer_.Size();
+        SetSelection(buffer_.LineStart(line), next);
+        tripleClick_.stop();
+        selecting_ = false;
+        OfferSelection();
+        return;
+    }
     selecting_ = true;
     wordAnchorStart_ = wordAnchorEnd_ = -1;
     MoveCaret(pos, e->modifiers() & Qt::ShiftModifier);
@@ -899,7 +954,18 @@ void TextView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) selecting_ = false;
+    if (e->button() == Qt::LeftButton && selecting_) {
+        selecting_ = false;
+        OfferSelection();
+    }
+}
+
+void TextView::OfferSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (anchor_ == caret_ || !clipboard->supportsSelection()) return;
+    QByteArray bytes = buffer_.Read(SelectionStart(), SelectionEnd() - SelectionStart());
+    bytes.replace("\r\n", "\n");
+    clipboard->setText(CodePage::Decode(bytes), QClipboard::Selection);
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -915,6 +981,8 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* e) {
     wordAnchorStart_ = start;
     wordAnchorEnd_ = end;
     selecting_ = true;
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    tripleClickAt_ = e->position().toPoint();
 }
 
 void TextView::wheelEvent(QWheelEvent* e) {

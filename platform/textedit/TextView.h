@@ -128,6 +128,10 @@ class TextView : public QAbstractScrollArea {
     void RestartBlink();
     void UpdateCaret();
     void InsertFromOutside(const QString& text);
+    // Tells assistive technology what changed.
+    void Announce(qsizetype pos, const QByteArray& removed, const QByteArray& inserted);
+    // A selection made with the mouse becomes the X11 primary selection.
+    void OfferSelection() const;
 
     TextBuffer buffer_;
     EditHistory history_;
@@ -148,6 +152,8 @@ class TextView : public QAbstractScrollArea {
     mutable LongLine longLine_;
 
     QBasicTimer blink_;
+    QBasicTimer tripleClick_;  // running for a moment after a double click
+    QPoint tripleClickAt_;
     bool caretShown_ = true;
     bool selecting_ = false;
     qsizetype wordAnchorEnd_ = -1;

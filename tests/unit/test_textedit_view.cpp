@@ -118,6 +118,25 @@ class TestTextEditView : public QObject {
         QCOMPARE(v.w.Anchor(), caret);
     }
 
+    void ctrlBackspaceAndCtrlDeleteTakeWords() {
+        View v("one two three");
+        v.w.SetSelection(7, 7);
+        v.Key(Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(v.Text(), QByteArray("one  three"));
+        v.Key(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(v.Text(), QByteArray("one three"));
+    }
+
+    void tripleClickSelectsTheLine() {
+        View v("first line\r\nsecond line\r\nthird");
+        const QPoint at = v.PointOf(16);
+        QTest::mouseDClick(v.w.viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(v.w.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(v.w.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(v.w.SelectionStart(), 12);
+        QCOMPARE(v.w.SelectionEnd(), 25);
+    }
+
     void mouseClickPlacesTheCaretAndDragSelects() {
         View v("first line\r\nsecond line");
         const QPoint a = v.PointOf(2);
