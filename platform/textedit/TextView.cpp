@@ -498,9 +498,25 @@ void TextView::paintEvent(QPaintEvent* e) {
                     p.fillRect(QRectF(kMargin + x - scrollX, top, advance_[' '], lineHeight_),
                                highlight);
                 }
-                if (!wrap_ && at >= row.end && x > widest_) {
-                    widest_ = x;
-                    widened = true;
+                if (!wrap_) {
+                    // The scroll range takes in the whole of every line shown (a long line's
+                    // width comes from its checkpoints, measured once).
+                    qreal width = x;
+                    if (at < row.end) {
+                        LongLine& c = LongLineCache(row.line);
+                        // Measured once; an edit inside the line keeps the old width, since
+                        // the range never shrinks and the caret's own x widens it.
+                        if (row.end - row.start <= kLongLine) {
+                            width = XOf(row, row.end);
+                        } else {
+                            if (c.fullWidth < 0) c.fullWidth = XOf(row, row.end);
+                            width = c.fullWidth;
+                        }
+                    }
+                    if (width > widest_) {
+                        widest_ = width;
+                        widened = true;
+                    }
                 }
             }
             ++y;
@@ -558,6 +574,18 @@ void TextView::RestartBlink() {
 void TextView::UpdateCaret() { viewport()->update(CaretRect(caret_).adjusted(-1, 0, 1, 0)); }
 
 void TextView::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == autoScroll_.timerId()) {
+        if (!selecting_) {
+            autoScroll_.stop();
+            return;
+        }
+        ScrollRows(dragAt_.y() < 0 ? -1 : 1);
+        const QPoint inside(dragAt_.x(), std::clamp(dragAt_.y(), 0, viewport()->height() - 1));
+        const qreal sticky = stickyX_;
+        SetSelection(anchor_, PositionAt(inside));
+        stickyX_ = sticky;
+        return;
+    }
     if (e->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
         return;
@@ -936,7 +964,12 @@ void TextView::mousePressEvent(QMouseEvent* e) {
 
 void TextView::mouseMoveEvent(QMouseEvent* e) {
     if (!selecting_ || !(e->buttons() & Qt::LeftButton)) return;
-    const qsizetype pos = PositionAt(e->position().toPoint());
+    dragAt_ = e->position().toPoint();
+    // Held above or below the text, the selection goes on growing as the text scrolls.
+    const bool outside = dragAt_.y() < 0 || dragAt_.y() >= viewport()->height();
+    if (outside && !autoScroll_.isActive()) autoScroll_.start(50, this);
+    if (!outside) autoScroll_.stop();
+    const qsizetype pos = PositionAt(dragAt_);
     if (wordAnchorStart_ >= 0) {
         // After a double click the selection grows by whole words.
         if (pos < wordAnchorStart_) {
@@ -954,6 +987,7 @@ void TextView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* e) {
+    autoScroll_.stop();
     if (e->button() == Qt::LeftButton && selecting_) {
         selecting_ = false;
         OfferSelection();

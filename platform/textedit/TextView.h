@@ -96,6 +96,7 @@ class TextView : public QAbstractScrollArea {
         std::vector<qsizetype> rowStarts;  // wrap: start of each row found so far
         bool complete = false;
         std::vector<qreal> xAt;  // no wrap: x of every kStep-th byte from the line start
+        qreal fullWidth = -1;    // no wrap: the line's width, once measured
     };
 
     void MeasureFont();
@@ -153,6 +154,8 @@ class TextView : public QAbstractScrollArea {
 
     QBasicTimer blink_;
     QBasicTimer tripleClick_;  // running for a moment after a double click
+    QBasicTimer autoScroll_;   // while a mouse selection is held beyond the top or bottom
+    QPoint dragAt_;
     QPoint tripleClickAt_;
     bool caretShown_ = true;
     bool selecting_ = false;

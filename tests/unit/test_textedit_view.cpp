@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include "platform/textedit/TextView.h"
@@ -150,6 +151,30 @@ class TestTextEditView : public QObject {
         QCOMPARE(v.w.SelectionEnd(), 15);
     }
 
+    void aLongLineIsInTheHorizontalScrollRange() {
+        View v("short\r\n" + QByteArray(100'000, 'w'), false);
+        QScrollBar* h = v.w.horizontalScrollBar();
+        QVERIFY(h->maximum() > 100'000);  // every w is wider than a pixel
+        h->setValue(h->maximum());
+        const QPoint end = v.w.CaretRect(v.w.Buffer().Size()).center();
+        QVERIFY(v.w.viewport()->rect().contains(end));
+    }
+
+    void selectingBelowTheTextScrollsIt() {
+        QByteArray text;
+        for (int i = 0; i < 200; ++i) text += "line\r\n";
+        View v(text, false, {300, 200});
+        QTest::mousePress(v.w.viewport(), Qt::LeftButton, {}, v.PointOf(0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, 400),
+                         v.w.viewport()->mapToGlobal(QPointF(20, 400)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v.w.viewport(), &move);
+        const int before = v.w.verticalScrollBar()->value();
+        QTRY_VERIFY(v.w.verticalScrollBar()->value() > before + 3);
+        QVERIFY(v.w.SelectionEnd() > 6 * 20);
+        QTest::mouseRelease(v.w.viewport(), Qt::LeftButton, {}, QPoint(20, 100));
+    }
+
     void doubleClickSelectsAWord() {
         View v("one (tw\xE9o) three");
         QTest::mouseDClick(v.w.viewport(), Qt::LeftButton, {}, v.PointOf(6));
@@ -192,7 +217,9 @@ class TestTextEditView : public QObject {
         QVERIFY(v.w.viewport()->rect().contains(r.center()));
         v.Keys("y");
         QCOMPARE(v.w.Buffer().At(2'000'000), 'y');
-        QCOMPARE(v.w.PositionAt(r.center() + QPoint(1, 0)), 2'000'001);
+        const QRect after = v.w.CaretRect(2'000'001);
+        QVERIFY(v.w.viewport()->rect().contains(after.center()));
+        QCOMPARE(v.w.PositionAt(after.center() + QPoint(1, 0)), 2'000'001);
     }
 
     // Where a position is drawn and the position found at that point agree, on short and long
