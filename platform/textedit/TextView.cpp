@@ -690,6 +690,7 @@ void TextView::ReplaceSelection(const QByteArray& bytes, bool undoable) {
     const QByteArray normal = TextBuffer::NormalizeBreaks(bytes);
     const qsizetype from = SelectionStart();
     const qsizetype to = SelectionEnd();
+    if (from == to && normal.isEmpty()) return;  // nothing changes
     Edit edit{from, buffer_.Read(from, to - from), normal, anchor_, caret_};
     buffer_.Replace(from, to - from, normal);
     Announce(from, edit.removed, normal);
@@ -706,6 +707,7 @@ void TextView::ReplaceSelection(const QByteArray& bytes, bool undoable) {
 void TextView::Insert(const QByteArray& bytes, EditHistory::Kind kind) {
     const qsizetype from = SelectionStart();
     const qsizetype to = SelectionEnd();
+    if (from == to && bytes.isEmpty()) return;  // nothing changes
     Edit edit{from, buffer_.Read(from, to - from), bytes, anchor_, caret_};
     buffer_.Replace(from, to - from, bytes);
     Announce(from, edit.removed, bytes);
@@ -732,6 +734,39 @@ void TextView::DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind)
 
 void TextView::InsertFromOutside(const QString& text) {
     Insert(FromOutside(text), EditHistory::Kind::Other);
+}
+
+qsizetype TextView::ReplaceAll(const QByteArray& pattern, const QByteArray& replacement,
+                               bool matchCase, bool wholeWord) {
+    const qsizetype size = buffer_.Size();
+    std::vector<qsizetype> found;
+    for (qsizetype at = Find(pattern, 0, size, matchCase, wholeWord); at >= 0;
+         at = Find(pattern, at + pattern.size(), size, matchCase, wholeWord)) {
+        found.push_back(at);
+    }
+    if (found.empty()) return 0;
+    // One change from the first occurrence to the end of the last.
+    const qsizetype from = found.front();
+    const qsizetype to = found.back() + pattern.size();
+    const QByteArray insert = TextBuffer::NormalizeBreaks(replacement);
+    QByteArray span;
+    span.reserve(to - from +
+                 static_cast<qsizetype>(found.size()) * (insert.size() - pattern.size()));
+    qsizetype at = from;
+    for (qsizetype hit : found) {
+        span += buffer_.Read(at, hit - at);
+        span += insert;
+        at = hit + pattern.size();
+    }
+    SetSelection(from, to);
+    Edit edit{from, buffer_.Read(from, to - from), span, anchor_, caret_};
+    buffer_.Replace(from, to - from, span);
+    Announce(from, edit.removed, span);
+    history_.Record(std::move(edit), EditHistory::Kind::Other);
+    anchor_ = caret_ = from + span.size();
+    TextChanged(from);
+    RestartBlink();
+    return static_cast<qsizetype>(found.size());
 }
 
 void TextView::Cut() {

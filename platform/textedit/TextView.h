@@ -38,6 +38,13 @@ class TextView : public QAbstractScrollArea {
     // unless `undoable` is false, which clears the history (its positions would be stale).
     void ReplaceSelection(const QByteArray& bytes, bool undoable = true);
 
+    // Text from outside (a paste, a drop, an input method) replaces the selection, brought
+    // into the code page: what it lacks becomes '?', its breaks CR LF.
+    void InsertFromOutside(const QString& text);
+    // Replaces every non-overlapping occurrence, as one change for undo; returns how many.
+    qsizetype ReplaceAll(const QByteArray& pattern, const QByteArray& replacement, bool matchCase,
+                         bool wholeWord);
+
     void Cut();
     void Copy() const;
     void Paste();
@@ -128,7 +135,6 @@ class TextView : public QAbstractScrollArea {
     void ScrollRows(qsizetype rows);
     void RestartBlink();
     void UpdateCaret();
-    void InsertFromOutside(const QString& text);
     // Tells assistive technology what changed.
     void Announce(qsizetype pos, const QByteArray& removed, const QByteArray& inserted);
     // A selection made with the mouse becomes the X11 primary selection.

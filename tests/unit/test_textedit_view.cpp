@@ -361,6 +361,16 @@ class TestTextEditView : public QObject {
         QCOMPARE(t->offsetAtPoint(v.w.viewport()->mapToGlobal(v.PointOf(5))), 5);
     }
 
+    void replaceAllIsOneUndo() {
+        View v("cat catalog Cat cat");
+        QCOMPARE(v.w.ReplaceAll("cat", "dog\r\n", false, true), 3);
+        QCOMPARE(v.Text(), QByteArray("dog\r\n catalog dog\r\n dog\r\n"));
+        QCOMPARE(v.w.Buffer().LineCount(), 4);
+        v.w.Undo();
+        QCOMPARE(v.Text(), QByteArray("cat catalog Cat cat"));
+        QCOMPARE(v.w.ReplaceAll("aa", "b", true, false), 0);
+    }
+
     void findOverTheEditedText() {
         View v("alpha beta");
         v.w.SetSelection(5, 5);
