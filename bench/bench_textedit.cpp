@@ -75,6 +75,21 @@ void BM_KeystrokeInTheMiddle(benchmark::State& state) {
     }
 }
 
+// Ctrl+End then Ctrl+Home in the 20 MB line with wrap on: every row of it is found.
+void BM_CtrlEndInAWrappedLine(benchmark::State& state) {
+    Shown s(1, true);
+    for (auto _ : state) {
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(&s.view, &end);
+        s.Draw();
+        QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+        QApplication::sendEvent(&s.view, &home);
+        s.Draw();
+        s.view.SetWordWrap(false);  // forget the rows found
+        s.view.SetWordWrap(true);
+    }
+}
+
 void BM_WrapToggle(benchmark::State& state) {
     Shown s(0, false);
     s.Middle();
@@ -121,6 +136,7 @@ BENCHMARK(BM_KeystrokeInTheMiddle)
     ->ArgNames({"oneline", "wrap"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapToggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CtrlEndInAWrappedLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAbsent)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"case", "edited"})

@@ -66,6 +66,10 @@ void TextView::MeasureFont() {
         advance_[b] = fm.horizontalAdvance(glyph_[b]);
     }
     maxAdvance_ = std::max<qreal>(1, fm.maxWidth());
+    minAdvance_ = maxAdvance_;
+    for (int b = 0x20; b < 256; ++b) {
+        if (advance_[b] > 0) minAdvance_ = std::min(minAdvance_, advance_[b]);
+    }
     lineHeight_ = std::max<qreal>(1, std::round(fm.height()));
     ascent_ = fm.ascent();
     tabWidth_ = 80;
@@ -99,10 +103,13 @@ void TextView::SetText(const QByteArray& text) {
 qsizetype TextView::RowEnd(qsizetype start, qsizetype lineEnd) const {
     if (!wrap_) return lineEnd;
     const qreal width = WrapWidth();
+    // Read about a row's worth at a time: a long line holds many rows.
+    const qsizetype rowBytes =
+        std::clamp<qsizetype>(static_cast<qsizetype>(width / minAdvance_) + 2, 16, kChunk);
     qreal x = 0;
     qsizetype lastBreak = -1;  // just after the last space
     for (qsizetype at = start; at < lineEnd;) {
-        const QByteArray chunk = buffer_.Read(at, std::min(kChunk, lineEnd - at));
+        const QByteArray chunk = buffer_.Read(at, std::min(rowBytes, lineEnd - at));
         for (qsizetype i = 0; i < chunk.size(); ++i) {
             const auto c = static_cast<unsigned char>(chunk[i]);
             const qsizetype pos = at + i;

@@ -153,6 +153,7 @@ class TextView : public QAbstractScrollArea {
     qreal lineHeight_ = 1;
     qreal ascent_ = 0;
     qreal maxAdvance_ = 1;
+    qreal minAdvance_ = 1;  // the narrowest printable character
 
     qsizetype topLine_ = 0;  // the vertical scroll bar's value
     qsizetype topRow_ = 0;   // with wrap, the row of topLine_ shown at the top
