@@ -11,7 +11,16 @@ struct Binding {
     void (TMainForm::*handler)();
 };
 
-const std::vector<Binding> kBindings = {};
+using M = Ui::TMAINFORM;
+using F = TMainForm;
+
+const std::vector<Binding> kBindings = {
+    {&M::UndoMenu, &F::UndoMenuClick}, {&M::SelectAllBtn, &F::SelectAllBtnClick},
+    {&M::Cut1, &F::Cut1Click},         {&M::CutBtn, &F::Cut1Click},
+    {&M::Copy1, &F::Copy1Click},       {&M::CopyBtn, &F::Copy1Click},
+    {&M::Paste1, &F::Paste1Click},     {&M::PasteBtn, &F::Paste1Click},
+    {&M::Find1, &F::Find1Click},       {&M::Replace1, &F::Replace1Click},
+};
 
 }  // namespace
 
@@ -22,4 +31,15 @@ void TMainForm::BindHandlers() {
         connect(control, &QAction::triggered, this,
                 [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
     }
+    // The events of the editor and of the two search dialogs.
+    const auto guarded = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+    };
+    RichEdit->OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
+        Guarded([this, key, shift] { OnKeyDown(key, shift); });
+    };
+    RichEdit->OnChange = guarded(&F::RichEditChange);
+    FindDialog.OnFind = guarded(&F::OnFindCommand);
+    ReplaceDialog.OnFind = guarded(&F::OnFindReplace);
+    ReplaceDialog.OnReplace = guarded(&F::OnReplaceCommand);
 }

@@ -151,6 +151,8 @@ void TMainForm::ComposeFromDefinition() {
     ColorPicker.Options = cdFullOpen;
     PrintDialog.Owner = this;
     PrintSetupDialog.Owner = this;
+    FindDialog.Owner = this;
     FindDialog.Options = frDown | frHideUpDown | frDisableUpDown;
+    ReplaceDialog.Owner = this;
     ReplaceDialog.Options = frDown | frHideUpDown | frDisableUpDown;
 }
