@@ -207,13 +207,26 @@ std::vector<int> TRichEdit::Occurrences(const QString& text, int from, int to, T
     if (needle.isEmpty() || to - from < needle.size()) return found;
     // The range with one character more on either side, for the whole-word test; the ends of
     // the text count as boundaries.
-    const int last = edit_->document()->characterCount() - 1;
+    const QTextDocument* doc = edit_->document();
+    const int last = doc->characterCount() - 1;
     const int lead = from > 0 ? 1 : 0;
-    QTextCursor range(edit_->document());
-    range.setPosition(from - lead);
-    range.setPosition(std::min(to + 1, last), QTextCursor::KeepAnchor);
-    const QString hay = range.selectedText();
-    const qsizetype end = to - (from - lead);
+    const int first = from - lead;
+    const int stop = std::min(to + 1, last);
+    // A cursor copies a range at about a quarter of the speed at which the document copies
+    // all of itself: for a range that is most of the text, the whole text is the cheaper copy.
+    QString copy;
+    QStringView hay;
+    if (qint64(stop - first) * 4 > last) {
+        copy = doc->toRawText();
+        hay = QStringView(copy).mid(first, stop - first);
+    } else {
+        QTextCursor range(edit_->document());
+        range.setPosition(first);
+        range.setPosition(stop, QTextCursor::KeepAnchor);
+        copy = range.selectedText();
+        hay = copy;
+    }
+    const qsizetype end = to - first;
     const Qt::CaseSensitivity cs =
         (options & stMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     qsizetype at = hay.indexOf(needle, lead, cs);
@@ -226,7 +239,7 @@ std::vector<int> TRichEdit::Occurrences(const QString& text, int from, int to, T
             at = hay.indexOf(needle, at + 1, cs);
             continue;
         }
-        found.push_back(static_cast<int>(from - lead + at));
+        found.push_back(static_cast<int>(first + at));
         if (firstOnly) break;
         at = hay.indexOf(needle, after, cs);
     }

@@ -126,6 +126,15 @@ class RichEditSearchTest : public QObject {
             << QByteArray("ab\r\ncd") << "b\r\nc" << 0 << -1 << 0u << 1;
         QTest::newRow("across a break, LF")
             << QByteArray("ab\r\ncd") << "b\nc" << 0 << -1 << 0u << 1;
+        // A small range of a longer text.
+        const QByteArray cats("xcat cat Cat cat cat cat cat cat\r\ncat cat cat cat cat");
+        QTest::newRow("small range") << cats << "cat" << 9 << 3 << 0u << 9;
+        QTest::newRow("small range, match case") << cats << "cat" << 9 << 3 << cased << -1;
+        QTest::newRow("small range, whole word, neighbour outside")
+            << cats << "cat" << 1 << 3 << word << -1;
+        QTest::newRow("small range, whole word") << cats << "cat" << 5 << 3 << word << 5;
+        QTest::newRow("small range after a break") << cats << "cat" << 34 << 4 << word << 34;
+        QTest::newRow("small range across a break") << cats << "t\r\nc" << 30 << 6 << 0u << 31;
         QTest::newRow("after a NUL") << QByteArray("a\0b", 3) << "b" << 0 << -1 << 0u << 2;
     }
 
