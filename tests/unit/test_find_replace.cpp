@@ -464,6 +464,19 @@ class FindReplaceTest : public QObject {
         QCOMPARE(dialog->pos(), QPoint(100, 100));
     }
 
+    // Enter in a box presses Find Next; Esc closes the dialog.
+    void enterFindsAndEscCloses() {
+        Load("a b a");
+        FillReplace(QStringLiteral("a"), QStringLiteral("c"));
+        QTest::keyClick(Part<QLineEdit>(w()->ReplaceDialog, "ReplaceTextBox"), Qt::Key_Return);
+        QCOMPARE(Selection(), QStringLiteral("0,1"));
+        QCOMPARE(editor()->Text(), QByteArray("a b a"));
+        w()->ReplaceDialog.Handle()->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == w()->ReplaceDialog.Handle());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!w()->ReplaceDialog.Handle()->isVisible());
+    }
+
     // Ctrl+F in the editor opens the Find dialog; the letter types nothing.
     void ctrlFOpensFind() {
         editor()->SetFocus();
