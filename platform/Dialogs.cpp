@@ -8,8 +8,6 @@ bool TOpenDialog::Execute() { return ModalSeam().Execute(*this); }
 bool TSaveDialog::Execute() { return ModalSeam().Execute(*this); }
 bool TFontDialog::Execute() { return ModalSeam().Execute(*this); }
 bool TColorDialog::Execute() { return ModalSeam().Execute(*this); }
-bool TPrintDialog::Execute() { return ModalSeam().Execute(*this); }
-bool TPrinterSetupDialog::Execute() { return ModalSeam().Execute(*this); }
 
 QStringList FilterToNameFilters(const QString& filter) {
     const QStringList parts = filter.split(u'|');

@@ -4,6 +4,7 @@
 
 #include "platform/Color.h"
 #include "platform/Font.h"
+#include "platform/Printer.h"
 
 class QWidget;
 
@@ -51,17 +52,25 @@ class TColorDialog {
     bool Execute();
 };
 
+// The print dialogs open on the current printer (the system default on first use; no
+// default printer is an error and no dialog shows). OK makes the chosen printer and its
+// settings current, and fails while a job is running.
 class TPrintDialog {
   public:
     QWidget* Owner = nullptr;
+    // The choice: the printer and its settings, the number of copies and collation. The
+    // page range is always all pages.
+    TPrinterDevice Device;
     int Copies = 1;
     bool Collate = false;
     bool Execute();
 };
 
+// Printer, paper and orientation.
 class TPrinterSetupDialog {
   public:
     QWidget* Owner = nullptr;
+    TPrinterDevice Device;
     bool Execute();
 };
 

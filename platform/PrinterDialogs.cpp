@@ -1,32 +1,89 @@
 #include "platform/PrinterDialogs.h"
 
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
+#include "platform/ModalSeam.h"
+#include "platform/Printer.h"
+#include "platform/PrinterSetupWindow.h"
+
+bool TPrintDialog::Execute() {
+    TPrinter& printer = *Printer();
+    Device = printer.Device();
+    Copies = Device.Copies;
+    Collate = Device.Collate;
+    if (!ModalSeam().Execute(*this)) return false;
+    TPrinterDevice chosen = Device;
+    chosen.Copies = std::max(Copies, 1);
+    chosen.Collate = Collate;
+    printer.SetDevice(chosen);
+    return true;
+}
+
+bool TPrinterSetupDialog::Execute() {
+    TPrinter& printer = *Printer();
+    Device = printer.Device();
+    if (!ModalSeam().Execute(*this)) return false;
+    printer.SetDevice(Device);
+    return true;
+}
 
 namespace {
 
-QPrinter& CurrentPrinter() {
-    static QPrinter printer;
-    return printer;
+// Qt's print dialog keeps its page-range box live whatever its options say. The range is
+// always all pages here, so the box shows "All", disabled.
+class AllPagesPrintDialog final : public QPrintDialog {
+  public:
+    using QPrintDialog::QPrintDialog;
+
+    void setVisible(bool visible) override {
+        QPrintDialog::setVisible(visible);
+        if (!visible) return;
+        if (auto* all = findChild<QRadioButton*>(QStringLiteral("printAll"))) {
+            all->setChecked(true);
+        }
+        if (auto* range = findChild<QWidget*>(QStringLiteral("gbPrintRange"))) {
+            range->setEnabled(false);
+        }
+    }
+};
+
+// The printer options without any page range: every job prints all its pages.
+QStringList WithoutPageRange(const QStringList& options) {
+    QStringList kept;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == QLatin1String("page-ranges")) continue;
+        kept << options[i] << options[i + 1];
+    }
+    return kept;
 }
 
 }  // namespace
 
 bool ExecutePrintDialog(TPrintDialog& d) {
-    QPrintDialog dialog(&CurrentPrinter(), d.Owner);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    QPrinter printer(QPrinter::HighResolution);
+    d.Device.ApplyTo(printer);
+    printer.setCopyCount(std::max(d.Copies, 1));
+    printer.setCollateCopies(d.Collate);
+    AllPagesPrintDialog dialog(&printer, d.Owner);
+    // Printer, properties, copies and collation; all pages, and no print-to-file.
+    dialog.setOptions(QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     if (dialog.exec() != QDialog::Accepted) return false;
-    d.Copies = CurrentPrinter().copyCount();
-    d.Collate = CurrentPrinter().collateCopies();
+    d.Device = TPrinterDevice::FromQPrinter(printer);
+    d.Device.Options = WithoutPageRange(d.Device.Options);
+    d.Copies = printer.copyCount();
+    d.Collate = printer.collateCopies();
     return true;
 }
 
 bool ExecutePrinterSetupDialog(TPrinterSetupDialog& d) {
-    QPageSetupDialog dialog(&CurrentPrinter(), d.Owner);
-    return dialog.exec() == QDialog::Accepted;
+    PrinterSetupWindow window(d.Device, d.Owner);
+    if (window.exec() != QDialog::Accepted) return false;
+    d.Device = window.Chosen();
+    return true;
 }

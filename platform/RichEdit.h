@@ -66,6 +66,7 @@ class TRichEdit : public QWidget {
     void SetColor(TColor color);
     bool WordWrap() const;
     void SetWordWrap(bool wrap);
+    void Print(const QString& caption);  // the whole text as one job (RichEditPrint.cpp)
 
     // Key combinations that are shortcuts of this menu bar's items are taken by the menu
     // before the editor sees them, whether or not the item is enabled.

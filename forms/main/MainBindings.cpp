@@ -15,11 +15,17 @@ using M = Ui::TMAINFORM;
 using F = TMainForm;
 
 const std::vector<Binding> kBindings = {
-    {&M::UndoMenu, &F::UndoMenuClick}, {&M::SelectAllBtn, &F::SelectAllBtnClick},
-    {&M::Cut1, &F::Cut1Click},         {&M::CutBtn, &F::Cut1Click},
-    {&M::Copy1, &F::Copy1Click},       {&M::CopyBtn, &F::Copy1Click},
-    {&M::Paste1, &F::Paste1Click},     {&M::PasteBtn, &F::Paste1Click},
-    {&M::Find1, &F::Find1Click},       {&M::Replace1, &F::Replace1Click},
+    {&M::New1, &F::New1Click},           {&M::NewBtn, &F::New1Click},
+    {&M::Open1, &F::Open1Click},         {&M::ToolButton2, &F::Open1Click},
+    {&M::Save1, &F::OnSaveClick},        {&M::ToolButton3, &F::OnSaveClick},
+    {&M::SaveAs1, &F::OnSaveAs},         {&M::Exit1, &F::Exit1Click},
+    {&M::AboutMenu, &F::AboutMenuClick}, {&M::Print1, &F::Print1Click},
+    {&M::PrintBtn, &F::Print1Click},     {&M::PrintSetup1, &F::PrintSetup1Click},
+    {&M::UndoMenu, &F::UndoMenuClick},   {&M::SelectAllBtn, &F::SelectAllBtnClick},
+    {&M::Cut1, &F::Cut1Click},           {&M::CutBtn, &F::Cut1Click},
+    {&M::Copy1, &F::Copy1Click},         {&M::CopyBtn, &F::Copy1Click},
+    {&M::Paste1, &F::Paste1Click},       {&M::PasteBtn, &F::Paste1Click},
+    {&M::Find1, &F::Find1Click},         {&M::Replace1, &F::Replace1Click},
 };
 
 }  // namespace

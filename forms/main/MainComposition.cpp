@@ -1,6 +1,7 @@
 // The main window's composition: what its form definition cannot say in Qt's own terms
 // (shortcuts as stored values, picture indexes, the dialogs' presets) is set here from tables.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QStatusBar>
@@ -8,6 +9,7 @@
 #include <QToolButton>
 
 #include "forms/main/MainUnit.h"
+#include "platform/Accessibility.h"
 #include "platform/ShortCut.h"
 
 namespace {
@@ -55,6 +57,39 @@ const ToolButtonLook kToolButtons[] = {
     {&Ui::TMAINFORM::PrintBtn, 14},       {&Ui::TMAINFORM::PropertiesBtn, 10},
     {&Ui::TMAINFORM::CloseToolBarBtn, 5},
 };
+
+// What a screen reader calls the controls that show no text of their own. The toolbar's
+// buttons show no captions and no hints, so this is the only name they have.
+struct ToolButtonName {
+    QAction* Ui::TMAINFORM::*button;
+    const char* name;
+};
+
+const ToolButtonName kToolButtonNames[] = {
+    {&Ui::TMAINFORM::NewBtn, QT_TRANSLATE_NOOP("TMainForm", "New")},
+    {&Ui::TMAINFORM::ToolButton2, QT_TRANSLATE_NOOP("TMainForm", "Open")},
+    {&Ui::TMAINFORM::ToolButton3, QT_TRANSLATE_NOOP("TMainForm", "Save")},
+    {&Ui::TMAINFORM::CutBtn, QT_TRANSLATE_NOOP("TMainForm", "Cut")},
+    {&Ui::TMAINFORM::CopyBtn, QT_TRANSLATE_NOOP("TMainForm", "Copy")},
+    {&Ui::TMAINFORM::PasteBtn, QT_TRANSLATE_NOOP("TMainForm", "Paste")},
+    {&Ui::TMAINFORM::PrintBtn, QT_TRANSLATE_NOOP("TMainForm", "Print")},
+    {&Ui::TMAINFORM::PropertiesBtn, QT_TRANSLATE_NOOP("TMainForm", "Preferences")},
+    {&Ui::TMAINFORM::CloseToolBarBtn, QT_TRANSLATE_NOOP("TMainForm", "Close toolbar")},
+};
+
+QString Translated(const char* text) { return QCoreApplication::translate("TMainForm", text); }
+
+void NameControls(TMainForm& form) {
+    for (const ToolButtonName& entry : kToolButtonNames) {
+        if (QWidget* w = form.ToolBar->widgetForAction(form.*entry.button)) {
+            SetAccessibleName(w, Translated(entry.name));
+        }
+    }
+    SetAccessibleName(form.ToolBar, Translated(QT_TRANSLATE_NOOP("TMainForm", "Toolbar")));
+    SetAccessibleName(form.Menu, Translated(QT_TRANSLATE_NOOP("TMainForm", "Menu bar")));
+    SetAccessibleName(form.RichEdit, Translated(QT_TRANSLATE_NOOP("TMainForm", "Document text")));
+    SetAccessibleName(form.StatusBar, Translated(QT_TRANSLATE_NOOP("TMainForm", "Status bar")));
+}
 
 // ImageList1, one picture a role: the desktop theme's where it has one, ours otherwise.
 struct ImageRole {
@@ -155,4 +190,6 @@ void TMainForm::ComposeFromDefinition() {
     FindDialog.Options = frDown | frHideUpDown | frDisableUpDown;
     ReplaceDialog.Owner = this;
     ReplaceDialog.Options = frDown | frHideUpDown | frDisableUpDown;
+
+    NameControls(*this);
 }

@@ -21,28 +21,25 @@ fail() {
 }
 
 # Starts Xvfb on a free display, and openbox so that Alt+F4 and window frames are real.
+# Xvfb picks the display itself (-displayfd), so tests running side by side never share one.
 start_x() {
-    local n
-    for n in $(seq 50 150); do
-        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-        E2E_PIDS+=($!)
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 1 100); do
-            xdpyinfo >/dev/null 2>&1 && break
-            sleep 0.05
-        done
-        if xdpyinfo >/dev/null 2>&1; then
-            openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-            E2E_PIDS+=($!)
-            sleep 0.3
-            unset QT_QPA_PLATFORM
-            export QT_QPA_PLATFORM=xcb
-            return 0
-        fi
+    local i n=""
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_TMP/display" \
+        >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    for i in $(seq 1 100); do
+        n=$(head -n1 "$E2E_TMP/display" 2>/dev/null || true)
+        [[ -n "$n" ]] && break
+        sleep 0.05
     done
-    fail "no X server could be started"
+    [[ -n "$n" ]] || fail "no X server could be started"
+    export DISPLAY=":$n"
+    xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    sleep 0.3
+    unset QT_QPA_PLATFORM
+    export QT_QPA_PLATFORM=xcb
 }
 
 # A fresh settings folder for each test run.
@@ -80,6 +77,34 @@ wait_exit() {
         sleep 0.1
     done
     return 1
+}
+
+# activate WIN: gives the window the focus and waits until the window manager says it has it.
+activate() {
+    local win=$1 i
+    for i in $(seq 1 50); do
+        xdotool windowactivate "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
+        [[ "$(xdotool getactivewindow 2>/dev/null)" == "$win" ]] && { sleep 0.1; return 0; }
+        sleep 0.1
+    done
+    fail "window $win never became active"
+}
+
+# close_without_saving PID: Alt+F4 in the editor's window. When the editor has the focus, the
+# Alt key goes down in it first and marks the document modified, and the close asks whether to
+# save: the answer is No. Returns once the question is answered or the editor has ended.
+close_without_saving() {
+    local pid=$1 i state
+    keys alt+F4
+    for i in $(seq 1 100); do
+        if xdotool search --onlyvisible --name '^Confirm$' >/dev/null 2>&1; then
+            keys alt+n
+            return 0
+        fi
+        state=$(ps -o stat= -p "$pid" 2>/dev/null || true)
+        [[ -z "$state" || "$state" == Z* ]] && return 0
+        sleep 0.1
+    done
 }
 
 # Sends keys to whatever window has the focus, the way a keyboard does.

@@ -14,17 +14,8 @@ printf 'old text\r\n' >doc.txt
 pid=$!
 E2E_PIDS+=($pid)
 
-if ! win=$(wait_window "doc.txt" 10); then
-    # A build without the file commands starts with its own caption and cannot save: nothing
-    # here can be checked on disk then.
-    if wait_window "Quillet v1.0" 1 >/dev/null; then
-        echo "SKIP: this build does not open the file named on its command line"
-        exit 77
-    fi
-    fail "no window titled 'doc.txt'"
-fi
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-sleep 0.3
+win=$(wait_window "doc.txt") || fail "no window titled 'doc.txt'"
+activate "$win"
 
 type_text "the cat bathed on the mat"
 keys Return
@@ -40,7 +31,7 @@ type_text "a"
 keys alt+w
 [[ -n "${QUILLET_SCREENSHOT_DIALOG:-}" ]] && screenshot "$QUILLET_SCREENSHOT_DIALOG"
 keys alt+a Escape
-xdotool windowactivate --sync "$win" 2>/dev/null || true
+activate "$win"
 keys ctrl+s
 
 # The text typed stands before the file's own, at the caret; the second paste follows the first.

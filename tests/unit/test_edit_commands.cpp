@@ -9,7 +9,9 @@
 #include <QToolBar>
 
 #include "forms/main/Stringslib.h"
+#include "platform/MessageBox.h"
 #include "tests/support/QuilletForms.h"
+#include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestMain.h"
 
 class EditCommandsTest : public QObject {
@@ -177,6 +179,23 @@ class EditCommandsTest : public QObject {
         QCOMPARE(w()->RichEdit->SelStart(), 0);
         QCOMPARE(w()->RichEdit->SelLength(), 6);
         QCOMPARE(DocModified, 0);
+    }
+
+    // A paste on the toolbar changes the text without a key: closing with the close box asks.
+    void toolbarPasteThenClosingAsks() {
+        QWidget* editor = FocusedEditor();
+        QVERIFY(editor);
+        Run(editor, QStringLiteral("load:doc"));
+        Run(editor, QStringLiteral("clip:XY"));
+        Run(editor, QStringLiteral("button:PasteBtn"));
+        ScriptedSeam seam;
+        seam.ExpectMessageBox(QStringLiteral("Save Changes to:\nNoname.txt?"),
+                              QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION,
+                              IDCANCEL);
+        w()->close();
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QVERIFY(w()->isVisible());
+        QCOMPARE(w()->RichEdit->Text(), QByteArray("XYdoc"));
     }
 
     // Every key counts, the Ctrl key of a shortcut included; the letter of a shortcut never

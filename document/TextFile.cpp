@@ -1,0 +1,196 @@
+#include "document/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "document/FileLock.h"
+#include "platform/Exception.h"
+
+namespace {
+
+constexpr qsizetype kReadChunk = 1 << 20;
+// More links than this in a row is a loop.
+constexpr int kMaxLinkHops = 40;
+
+[[noreturn]] void CannotOpen(const QString& path) {
+    throw EFOpenError(QStringLiteral("Cannot open file ") + path);
+}
+
+[[noreturn]] void CannotCreate(const QString& path) {
+    throw EFCreateError(QStringLiteral("Cannot create file ") + path);
+}
+
+[[noreturn]] void FailedToSave() { throw EOutOfResources(QStringLiteral("Failed to Save Stream")); }
+
+// Closes a descriptor when it goes out of scope.
+class FdCloser {
+  public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+  private:
+    int fd_;
+};
+
+// Reads to the end; false on a read error.
+bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
+    out.resize(sizeHint > 0 ? sizeHint : kReadChunk);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == out.size()) out.resize(out.size() + kReadChunk);
+        const ssize_t n = ::read(fd, out.data() + filled, static_cast<size_t>(out.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        filled += n;
+    }
+    out.resize(filled);
+    return true;
+}
+
+// The file a path finally names, following symbolic links, dangling ones included, so that
+// a save writes through a link instead of replacing it.
+QString ResolveLinks(const QString& path) {
+    QString current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) return current;
+        current = info.symLinkTarget();
+    }
+    return current;
+}
+
+// A target that exists and may not be replaced: refused before anything is written. Only a
+// regular file is ever replaced (a device or a pipe never is), and a file without any write
+// permission is read-only for the superuser too.
+bool IsRefusedTarget(const QString& target) {
+    const QByteArray native = QFile::encodeName(target);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) return false;  // a new file
+    if (!S_ISREG(st.st_mode)) return true;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::access(native.constData(), W_OK) != 0;
+}
+
+// The first c in [from, end), or end.
+const char* Find(const char* from, const char* end, char c) {
+    const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+    return hit ? static_cast<const char*>(hit) : end;
+}
+
+}  // namespace
+
+QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    // A break is lone when it is an LF without a CR before it or a CR without an LF after it;
+    // each needs one byte more. memchr keeps both passes at memory speed.
+    qsizetype lone = 0;
+    for (const char* p = begin; (p = Find(p, end, '\n')) != end; ++p) {
+        if (p == begin || p[-1] != '\r') ++lone;
+    }
+    for (const char* p = begin; (p = Find(p, end, '\r')) != end; ++p) {
+        if (p + 1 == end || p[1] != '\n') ++lone;
+    }
+    if (lone == 0) return bytes;
+
+    QByteArray out(bytes.size() + lone, Qt::Uninitialized);
+    char* dst = out.data();
+    const char* nextCr = Find(begin, end, '\r');
+    const char* nextLf = Find(begin, end, '\n');
+    const char* p = begin;
+    while (p != end) {
+        const char* brk = std::min(nextCr, nextLf);
+        std::memcpy(dst, p, static_cast<size_t>(brk - p));
+        dst += brk - p;
+        if (brk == end) break;
+        *dst++ = '\r';
+        *dst++ = '\n';
+        p = brk + 1;
+        if (*brk == '\r' && p != end && *p == '\n') ++p;  // CR LF counts once
+        if (nextCr < p) nextCr = Find(p, end, '\r');
+        if (nextLf < p) nextLf = Find(p, end, '\n');
+    }
+    return out;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    if (path.isEmpty()) CannotOpen(path);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) CannotOpen(path);
+    const FdCloser closer(fd);
+    struct stat st {};
+    // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
+    // not, and a folder has no bytes of its own.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) CannotOpen(path);
+    // Another copy of the editor writing the file holds it exclusively.
+    const FileLock lock(fd, FileLock::Mode::Shared);
+    if (!lock.Locked()) CannotOpen(path);
+    QByteArray bytes;
+    // One byte more than the size, so the end shows without growing the buffer.
+    if (!ReadAll(fd, static_cast<qsizetype>(st.st_size) + 1, bytes)) CannotOpen(path);
+    return bytes;
+}
+
+QByteArray LoadTextFile(const QString& path) {
+    try {
+        return NormalizeLineBreaks(ReadFileBytes(path));
+    } catch (const std::bad_alloc&) {
+        // Too big to hold: refused like any file that cannot be read, and nothing is lost.
+        CannotOpen(path);
+    }
+}
+
+QByteArray LoadAboutText(const QString& path) {
+    QByteArray text = LoadTextFile(path);
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0) text.truncate(nul);
+    return text;
+}
+
+void SaveTextFile(const QString& path, const QByteArray& text) {
+    if (path.isEmpty()) CannotCreate(path);
+    const QString target = ResolveLinks(path);
+    if (IsRefusedTarget(target)) CannotCreate(path);
+    // Held until the new content has replaced the old: no other copy of the editor reads
+    // or writes the file meanwhile.
+    const FileLock lock(target, FileLock::Mode::Exclusive);
+    if (lock.Descriptor() >= 0 && !lock.Locked()) CannotCreate(path);
+
+    // The new content goes to a temporary file beside the target, is flushed to disk and
+    // then renamed over it; the temporary file takes the target's permissions.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) CannotCreate(path);
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        FailedToSave();
+    }
+    // The replaced file's owner and group too, where the user may give them (the superuser
+    // saving someone's file); otherwise the new file is the user's own, as any new file is.
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+        (void)::fchown(file.handle(), old.st_uid, old.st_gid);
+    }
+    // On disk before the rename, so a crash leaves the old file or the whole new one.
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        FailedToSave();
+    }
+    if (!file.commit()) FailedToSave();
+}
