@@ -94,10 +94,12 @@ activate() {
 # Alt key goes down in it first and marks the document modified, and the close asks whether to
 # save: the answer is No. Returns once the question is answered or the editor has ended.
 close_without_saving() {
-    local pid=$1 i state
+    local pid=$1 i state box
     keys alt+F4
-    for i in $(seq 1 100); do
-        if xdotool search --onlyvisible --name '^Confirm$' >/dev/null 2>&1; then
+    for i in $(seq 1 200); do
+        box=$(xdotool search --onlyvisible --name '^Confirm$' 2>/dev/null | head -n1 || true)
+        if [[ -n "$box" ]]; then
+            activate "$box"
             keys alt+n
             return 0
         fi

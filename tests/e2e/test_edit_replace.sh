@@ -51,7 +51,8 @@ fi
 # The Alt key of Alt+F4 reaches the editor first and marks the document modified, so closing
 # asks; No closes without saving.
 keys alt+F4
-wait_window "Confirm" >/dev/null || fail "closing did not ask whether to save"
+box=$(wait_window "Confirm") || fail "closing did not ask whether to save"
+activate "$box"
 keys alt+n
 wait_exit "$pid" || fail "the editor did not end after No"
 [[ "$EXIT_CODE" == 0 ]] || fail "exit code $EXIT_CODE, expected 0"
