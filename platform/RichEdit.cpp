@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +19,23 @@
 namespace {
 
 constexpr QChar kParagraphSeparator(0x2029);
+
+// Text entering from outside, with its line breaks as the widget takes them.
+QString Admitted(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return CodePage::Admit(text);
+}
+
+// A text to search for, with its line breaks as the widget holds them.
+QString WithBlockBreaks(QString text) {
+    text.replace(QLatin1String("\r\n"), QString(kParagraphSeparator));
+    text.replace(u'\r', kParagraphSeparator);
+    text.replace(u'\n', kParagraphSeparator);
+    return text;
+}
+
+bool IsWordCharacter(QChar c) { return c.isLetterOrNumber(); }
 
 }  // namespace
 
@@ -29,12 +47,7 @@ class TRichEdit::Widget : public QPlainTextEdit {
 
   protected:
     void insertFromMimeData(const QMimeData* source) override {
-        if (source && source->hasText()) {
-            QString text = source->text();
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            text.replace(u'\r', u'\n');
-            insertPlainText(CodePage::Admit(text));
-        }
+        if (source && source->hasText()) insertPlainText(Admitted(source->text()));
     }
 
     bool canInsertFromMimeData(const QMimeData* source) const override {
@@ -79,6 +92,8 @@ TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this))
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     font_ = TFont::FromQFont(edit_->font(), clWindowText);
+    connect(edit_->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) { TextChanged(removed, added); });
 }
 
 TRichEdit::~TRichEdit() = default;
@@ -118,10 +133,19 @@ void TRichEdit::SetText(const QByteArray& text) {
             plain += CodePage::ToChar(static_cast<unsigned char>(b));
         }
     }
-    edit_->setPlainText(plain);
+    const QScopedValueRollback<bool> replacing(replacingText_, true);
+    edit_->setPlainText(plain);  // also empties the undo history
 }
 
-void TRichEdit::Clear() { edit_->setPlainText(QString()); }
+void TRichEdit::Clear() {
+    const QScopedValueRollback<bool> replacing(replacingText_, true);
+    edit_->setPlainText(QString());
+}
+
+void TRichEdit::TextChanged(int removed, int added) {
+    if (replacingText_ || (removed == 0 && added == 0) || !OnChange) return;
+    OnChange();
+}
 
 int TRichEdit::FromEditorPosition(int editorPosition) const {
     const QTextBlock block = edit_->document()->findBlock(editorPosition);
@@ -175,6 +199,91 @@ void TRichEdit::PasteFromClipboard() { edit_->paste(); }
 void TRichEdit::SelectAll() { edit_->selectAll(); }
 void TRichEdit::Undo() { edit_->undo(); }
 bool TRichEdit::CanUndo() const { return edit_->document()->isUndoAvailable(); }
+
+std::vector<int> TRichEdit::Occurrences(const QString& text, int from, int to, TSearchTypes options,
+                                        bool firstOnly) const {
+    std::vector<int> found;
+    const QString needle = WithBlockBreaks(text);
+    if (needle.isEmpty() || to - from < needle.size()) return found;
+    // The range with one character more on either side, for the whole-word test; the ends of
+    // the text count as boundaries.
+    const QTextDocument* doc = edit_->document();
+    const int last = doc->characterCount() - 1;
+    const int lead = from > 0 ? 1 : 0;
+    const int first = from - lead;
+    const int stop = std::min(to + 1, last);
+    // A cursor copies a range at about a quarter of the speed at which the document copies
+    // all of itself: for a range that is most of the text, the whole text is the cheaper copy.
+    QString copy;
+    QStringView hay;
+    if (qint64(stop - first) * 4 > last) {
+        copy = doc->toRawText();
+        hay = QStringView(copy).mid(first, stop - first);
+    } else {
+        QTextCursor range(edit_->document());
+        range.setPosition(first);
+        range.setPosition(stop, QTextCursor::KeepAnchor);
+        copy = range.selectedText();
+        hay = copy;
+    }
+    const qsizetype end = to - first;
+    const Qt::CaseSensitivity cs =
+        (options & stMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    qsizetype at = hay.indexOf(needle, lead, cs);
+    while (at >= 0 && at + needle.size() <= end) {
+        const qsizetype after = at + needle.size();
+        const bool whole =
+            !(options & stWholeWord) || ((at == 0 || !IsWordCharacter(hay[at - 1])) &&
+                                         (after == hay.size() || !IsWordCharacter(hay[after])));
+        if (!whole) {
+            at = hay.indexOf(needle, at + 1, cs);
+            continue;
+        }
+        found.push_back(static_cast<int>(first + at));
+        if (firstOnly) break;
+        at = hay.indexOf(needle, after, cs);
+    }
+    return found;
+}
+
+int TRichEdit::FindText(const QString& text, int start, int length, TSearchTypes options) const {
+    if (length <= 0) return -1;
+    const qint64 end = std::min<qint64>(qint64(std::max(start, 0)) + length, TextLength());
+    const int from = ToEditorPosition(std::max(start, 0));
+    const int to = ToEditorPosition(static_cast<int>(end));
+    const std::vector<int> found = Occurrences(text, from, to, options, true);
+    return found.empty() ? -1 : FromEditorPosition(found.front());
+}
+
+void TRichEdit::SetSelText(const QString& text) {
+    QTextCursor c = edit_->textCursor();
+    c.insertText(Admitted(text));
+    edit_->setTextCursor(c);
+    edit_->ensureCursorVisible();
+}
+
+int TRichEdit::ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options) {
+    const int last = edit_->document()->characterCount() - 1;
+    const std::vector<int> found = Occurrences(text, 0, last, options, false);
+    if (found.empty()) return 0;
+    const int length = static_cast<int>(WithBlockBreaks(text).size());
+    const QString inserted = Admitted(replacement);
+    QTextCursor c(edit_->document());
+    c.beginEditBlock();  // one change for Undo
+    // From the end backwards, so the positions found ahead stay where they were.
+    for (auto at = found.rbegin(); at != found.rend(); ++at) {
+        c.setPosition(*at);
+        c.setPosition(*at + length, QTextCursor::KeepAnchor);
+        c.insertText(inserted);
+    }
+    c.endEditBlock();
+    return static_cast<int>(found.size());
+}
+
+void TRichEdit::SetFocus() {
+    if (QWidget* w = window()) w->activateWindow();
+    edit_->setFocus(Qt::OtherFocusReason);
+}
 
 void TRichEdit::SetFont(const TFont& font) {
     font_ = font;

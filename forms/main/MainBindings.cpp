@@ -21,6 +21,11 @@ const std::vector<Binding> kBindings = {
     {&M::SaveAs1, &F::OnSaveAs},         {&M::Exit1, &F::Exit1Click},
     {&M::AboutMenu, &F::AboutMenuClick}, {&M::Print1, &F::Print1Click},
     {&M::PrintBtn, &F::Print1Click},     {&M::PrintSetup1, &F::PrintSetup1Click},
+    {&M::UndoMenu, &F::UndoMenuClick},   {&M::SelectAllBtn, &F::SelectAllBtnClick},
+    {&M::Cut1, &F::Cut1Click},           {&M::CutBtn, &F::Cut1Click},
+    {&M::Copy1, &F::Copy1Click},         {&M::CopyBtn, &F::Copy1Click},
+    {&M::Paste1, &F::Paste1Click},       {&M::PasteBtn, &F::Paste1Click},
+    {&M::Find1, &F::Find1Click},         {&M::Replace1, &F::Replace1Click},
 };
 
 }  // namespace
@@ -32,4 +37,15 @@ void TMainForm::BindHandlers() {
         connect(control, &QAction::triggered, this,
                 [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
     }
+    // The events of the editor and of the two search dialogs.
+    const auto guarded = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+    };
+    RichEdit->OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
+        Guarded([this, key, shift] { OnKeyDown(key, shift); });
+    };
+    RichEdit->OnChange = guarded(&F::RichEditChange);
+    FindDialog.OnFind = guarded(&F::OnFindCommand);
+    ReplaceDialog.OnFind = guarded(&F::OnFindReplace);
+    ReplaceDialog.OnReplace = guarded(&F::OnReplaceCommand);
 }

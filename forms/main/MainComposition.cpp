@@ -186,7 +186,9 @@ void TMainForm::ComposeFromDefinition() {
     ColorPicker.Options = cdFullOpen;
     PrintDialog.Owner = this;
     PrintSetupDialog.Owner = this;
+    FindDialog.Owner = this;
     FindDialog.Options = frDown | frHideUpDown | frDisableUpDown;
+    ReplaceDialog.Owner = this;
     ReplaceDialog.Options = frDown | frHideUpDown | frDisableUpDown;
 
     NameControls(*this);

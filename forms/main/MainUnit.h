@@ -62,6 +62,8 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void OnFindReplace();
     void OnReplaceCommand();
     void UndoMenuClick();
+    // Every change of the editor's text.
+    void RichEditChange();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

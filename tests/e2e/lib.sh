@@ -90,6 +90,25 @@ activate() {
     fail "window $win never became active"
 }
 
+# close_without_saving PID: Alt+F4 in the editor's window. When the editor has the focus, the
+# Alt key goes down in it first and marks the document modified, and the close asks whether to
+# save: the answer is No. Returns once the question is answered or the editor has ended.
+close_without_saving() {
+    local pid=$1 i state box
+    keys alt+F4
+    for i in $(seq 1 200); do
+        box=$(xdotool search --onlyvisible --name '^Confirm$' 2>/dev/null | head -n1 || true)
+        if [[ -n "$box" ]]; then
+            activate "$box"
+            keys alt+n
+            return 0
+        fi
+        state=$(ps -o stat= -p "$pid" 2>/dev/null || true)
+        [[ -z "$state" || "$state" == Z* ]] && return 0
+        sleep 0.1
+    done
+}
+
 # Sends keys to whatever window has the focus, the way a keyboard does.
 keys() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 30 "$1"; }

@@ -61,8 +61,8 @@ cd "$E2E_TMP"
 pid=$!
 E2E_PIDS+=($pid)
 win=$(wait_window "Quillet v1.0") || fail "the installed program shows no window"
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-keys alt+F4
+activate "$win"
+close_without_saving "$pid"
 wait_exit "$pid" || fail "the installed program did not end after Alt+F4"
 [[ "$EXIT_CODE" == 0 ]] || fail "exit code $EXIT_CODE, expected 0"
 echo "PASS"

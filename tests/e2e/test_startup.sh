@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real binary under X: the main window appears with its caption, and Alt+F4 ends the
-# program with exit code 0.
+# The real binary under X: the main window appears with its caption, and Alt+F4 (with No when
+# it asks whether to save) ends the program with exit code 0.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
@@ -15,7 +15,7 @@ E2E_PIDS+=($pid)
 win=$(wait_window "Quillet v1.0") || fail "no window titled 'Quillet v1.0'"
 activate "$win"
 [[ -n "${QUILLET_SCREENSHOT:-}" ]] && screenshot "$QUILLET_SCREENSHOT"
-keys alt+F4
+close_without_saving "$pid"
 wait_exit "$pid" || fail "the editor did not end after Alt+F4"
 [[ "$EXIT_CODE" == 0 ]] || fail "exit code $EXIT_CODE, expected 0"
 echo "PASS: start and Alt+F4"
@@ -33,7 +33,7 @@ activate "$box"
 keys Return
 win=$(wait_window "Quillet v1.0") || fail "no main window after the error box"
 activate "$win"
-keys alt+F4
+close_without_saving "$pid"
 wait_exit "$pid" || fail "the editor did not end after Alt+F4"
 [[ "$EXIT_CODE" == 0 ]] || fail "exit code $EXIT_CODE, expected 0"
 echo "PASS: error box before the window"

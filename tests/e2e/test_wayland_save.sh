@@ -25,7 +25,19 @@ for i in $(seq 1 50); do
 done
 [[ "$(od -An -tx1 "$E2E_TMP/doc.txt")" == "$expected" ]] ||
     fail "Ctrl+S did not save the typed text: $(od -An -c "$E2E_TMP/doc.txt")"
+# The Alt key went down in the editor and marked the document modified: File, Exit asks
+# whether to save, and the close that follows asks again; No to both.
 keys alt+f x
+for answer in 1 2; do
+    for i in $(seq 1 100); do
+        (($(grep -cE 'set_title\("Confirm"\)' "$E2E_TMP/save.wl") >= answer)) && break
+        sleep 0.1
+    done
+    (($(grep -cE 'set_title\("Confirm"\)' "$E2E_TMP/save.wl") >= answer)) ||
+        fail "File, Exit did not ask whether to save"
+    sleep 0.3
+    keys alt+n
+done
 wait_exit "$EDITOR_PID" || fail "File, Exit did not end the editor"
 [[ "$EXIT_CODE" == 0 ]] || fail "exit code $EXIT_CODE, expected 0"
 quiet_editor save

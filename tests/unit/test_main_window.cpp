@@ -186,7 +186,7 @@ class MainWindowTest : public QObject {
         const unsigned findOptions = frDown | frHideUpDown | frDisableUpDown;
         QCOMPARE(w()->FindDialog.Options, findOptions);
         QCOMPARE(w()->ReplaceDialog.Options, findOptions);
-        QCOMPARE(w()->FindDialog.Position, QPoint(-1, -1));
+        QCOMPARE(w()->FindDialog.Position(), QPoint(-1, -1));
     }
 
     void tabTypesATab() {

@@ -1,0 +1,118 @@
+// Searching and replacing through the editor control, as Find Next and Replace All do it:
+// Find Next for a text that is nowhere in a 100 MB document, and Replace All of a word that
+// stands in every line of a 20 MB one (then its Undo).
+//   build/default/bench/bench_search [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/Application.h"
+#include "platform/RichEdit.h"
+
+namespace {
+
+// Lines of 70 to 90 characters with CR LF breaks, text and a few bytes above 0x7F; "the"
+// stands two or three times in every line.
+QByteArray MakeDocument(qsizetype size) {
+    static const char kWords[] =
+        "the quick brown fox jumps over the lazy dog \xE9t\xE9 caf\xE9 \x80 The ";
+    QByteArray text;
+    text.reserve(size + 100);
+    int line = 0;
+    while (text.size() < size) {
+        const int length = 70 + (line++ % 21);
+        for (int i = 0; i < length; ++i) text += kWords[(line * 7 + i) % (sizeof kWords - 1)];
+        text += "\r\n";
+    }
+    text.truncate(size);
+    return text;
+}
+
+// An editor on the screen, as the main window shows it: word wrap on.
+std::unique_ptr<TRichEdit> ShownEditor(const QByteArray& text) {
+    auto editor = std::make_unique<TRichEdit>();
+    editor->resize(700, 480);
+    editor->SetWordWrap(true);
+    editor->show();
+    editor->SetText(text);
+    QApplication::processEvents();
+    return editor;
+}
+
+// Loaded once (it takes seconds); released in main, before the application ends.
+std::unique_ptr<TRichEdit> largeEditor;
+
+TRichEdit& LargeEditor() {
+    if (!largeEditor) largeEditor = ShownEditor(MakeDocument(100 * 1000 * 1000));
+    return *largeEditor;
+}
+
+// range(0): the search options.
+void FindNextAbsent(benchmark::State& state) {
+    TRichEdit& editor = LargeEditor();
+    const auto options = static_cast<TSearchTypes>(state.range(0));
+    const QString absent = QStringLiteral("the quick brown cat");
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        const int found = editor.FindText(absent, 0, editor.TextLength(), options);
+        if (found != -1) state.SkipWithError("found what is not there");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(state.iterations() * editor.TextLength());
+}
+
+void ReplaceAllFrequentWord(benchmark::State& state) {
+    const QByteArray text = MakeDocument(20 * 1000 * 1000);
+    const std::unique_ptr<TRichEdit> editor = ShownEditor(QByteArray());
+    int replaced = 0;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        state.PauseTiming();
+        editor->SetText(text);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        replaced = editor->ReplaceAll(QStringLiteral("the"), QStringLiteral("a"), 0);
+        QApplication::processEvents();  // the window catches up, as it would on screen
+    }
+    state.counters["replaced"] = replaced;
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void UndoReplaceAll(benchmark::State& state) {
+    const QByteArray text = MakeDocument(20 * 1000 * 1000);
+    const std::unique_ptr<TRichEdit> editor = ShownEditor(QByteArray());
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        state.PauseTiming();
+        editor->SetText(text);
+        editor->ReplaceAll(QStringLiteral("the"), QStringLiteral("a"), 0);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        editor->Undo();
+        QApplication::processEvents();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+}  // namespace
+
+BENCHMARK(FindNextAbsent)
+    ->ArgName("options")
+    ->Arg(0)
+    ->Arg(stMatchCase)
+    ->Arg(stWholeWord)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplaceAllFrequentWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(UndoReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv) {
+    // The editor control needs an application; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char name[] = "quillet";
+    char* appArgv[] = {name, nullptr};
+    TApplication app(appArgc, appArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    largeEditor.reset();
+    return 0;
+}
