@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/CodePage.h"
 #include "platform/RichEdit.h"
 #include "platform/textedit/TextView.h"
 
@@ -23,6 +24,9 @@ TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this))
     setFocusProxy(edit_);
     edit_->installEventFilter(this);
     font_ = TFont::FromQFont(edit_->font(), clWindowText);
+    edit_->OnChange = [this] {
+        if (OnChange) OnChange();
+    };
 }
 
 TRichEdit::~TRichEdit() = default;
@@ -64,6 +68,62 @@ void TRichEdit::PasteFromClipboard() { edit_->Paste(); }
 void TRichEdit::SelectAll() { edit_->SelectAll(); }
 void TRichEdit::Undo() { edit_->Undo(); }
 bool TRichEdit::CanUndo() const { return edit_->CanUndo(); }
+
+namespace {
+
+// A text to search for as bytes of the code page, its breaks CR LF. False when the code page
+// lacks one of its characters: then it occurs nowhere in the editor.
+bool SearchBytes(QString text, QByteArray& bytes) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    bytes.clear();
+    bytes.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'\n') {
+            bytes += "\r\n";
+            continue;
+        }
+        const int b = CodePage::ToByte(c);
+        if (b < 0) return false;
+        bytes += static_cast<char>(b);
+    }
+    return !bytes.isEmpty();
+}
+
+// Text entering like a paste: what the code page lacks becomes '?', breaks become CR LF.
+QByteArray Admitted(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    QByteArray bytes = CodePage::Encode(CodePage::Admit(text));
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+}  // namespace
+
+int TRichEdit::FindText(const QString& text, int start, int length, TSearchTypes options) const {
+    QByteArray pattern;
+    if (length <= 0 || !SearchBytes(text, pattern)) return -1;
+    const qint64 from = std::max(start, 0);
+    const qint64 end = std::min<qint64>(from + length, TextLength());
+    return static_cast<int>(edit_->Find(pattern, from, end, (options & stMatchCase) != 0,
+                                        (options & stWholeWord) != 0));
+}
+
+void TRichEdit::SetSelText(const QString& text) { edit_->InsertFromOutside(text); }
+
+int TRichEdit::ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options) {
+    QByteArray pattern;
+    if (!SearchBytes(text, pattern)) return 0;
+    return static_cast<int>(edit_->ReplaceAll(pattern, Admitted(replacement),
+                                              (options & stMatchCase) != 0,
+                                              (options & stWholeWord) != 0));
+}
+
+void TRichEdit::SetFocus() {
+    if (QWidget* w = window()) w->activateWindow();
+    edit_->setFocus(Qt::OtherFocusReason);
+}
 
 void TRichEdit::SetFont(const TFont& font) {
     font_ = font;
