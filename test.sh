@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds Quillet and runs every test, headless: once in the optimised build, once more with the
-# other editing widget behind the editor control (preset textedit), then under
+# Builds Quillet and runs every test, headless: once in the optimised build, once more with
+# Qt's plain-text widget behind the editor control (preset plaintext), then under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/install-deps" --test
 cd "$here"
-for preset in default textedit asan; do
+for preset in default plaintext asan; do
     cmake --preset "$preset"
     cmake --build --preset "$preset"
     ctest --preset "$preset" "$@"

@@ -1,3 +1,5 @@
+// TRichEdit over Qt's plain-text widget: built when QUILLET_EDITOR_WIDGET is "plaintext" (preset
+// plaintext); RichEditOnTextView.cpp is the default.
 #include "platform/RichEdit.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // TRichEdit over the editing widget of platform/textedit. The widget holds the text as
 // code-page bytes with CR LF breaks, so its byte offsets are this control's positions.
-// Built instead of RichEdit.cpp when QUILLET_EDITOR_WIDGET is "textedit".
+// Built instead of RichEdit.cpp when QUILLET_EDITOR_WIDGET is "textedit", the default.
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
