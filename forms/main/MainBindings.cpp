@@ -11,7 +11,15 @@ struct Binding {
     void (TMainForm::*handler)();
 };
 
-const std::vector<Binding> kBindings = {};
+const std::vector<Binding> kBindings = {
+    {&Ui::TMAINFORM::Font, &TMainForm::FontClick},
+    {&Ui::TMAINFORM::BackColor, &TMainForm::BackColorClick},
+    {&Ui::TMAINFORM::ToolBarMenu, &TMainForm::ToolBarMenuClick},
+    {&Ui::TMAINFORM::CloseToolBarBtn, &TMainForm::CloseToolBarBtnClick},
+    {&Ui::TMAINFORM::StatusBarMenu, &TMainForm::StatusBarMenuClick},
+    {&Ui::TMAINFORM::PrefsMenu, &TMainForm::PrefsMenuClick},
+    {&Ui::TMAINFORM::PropertiesBtn, &TMainForm::PrefsMenuClick},
+};
 
 }  // namespace
 
@@ -19,7 +27,11 @@ void TMainForm::BindHandlers() {
     for (const Binding& b : kBindings) {
         QAction* control = this->*b.control;
         const auto handler = b.handler;
-        connect(control, &QAction::triggered, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        connect(control, &QAction::triggered, this, [this, control, handler] {
+            // A check mark changes only through its handler, which decides on the mark as it
+            // was: undo the one Qt has just toggled.
+            if (control->isCheckable()) control->setChecked(!control->isChecked());
+            Guarded([this, handler] { (this->*handler)(); });
+        });
     }
 }

@@ -20,11 +20,13 @@ TMainForm::~TMainForm() {
     if (MainForm == this) MainForm = nullptr;
 }
 
-void TMainForm::LoadSettings() {}
-
 void TMainForm::OnCreate() {}
 
-void TMainForm::OnCloseQuery(bool& CanClose) { (void)CanClose; }
+void TMainForm::OnCloseQuery(bool& CanClose) {
+    (void)CanClose;
+    // The settings are stored at every close query, also when the close is refused.
+    SaveSettings();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Refused until the close query agrees; an error inside it leaves the window open.
