@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <cerrno>
 
@@ -51,6 +50,35 @@ QString AsideName(const QString& hivePath) {
     QString name = base;
     for (int n = 2; QFileInfo::exists(name); ++n) name = base + u'-' + QString::number(n);
     return name;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Replaces the file with these bytes so that readers see the old file or the new one, never
+// a part: a temporary file in the same folder, written, flushed to disk, then renamed over
+// the old one. Every step is checked; on failure the old file is left as it was.
+bool ReplaceFile(const QString& path, const QByteArray& bytes) {
+    QByteArray temp = QFile::encodeName(path) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.constData(), QFile::encodeName(path).constData())) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -232,15 +260,7 @@ void TRegistry::BeginWrite(const QString& failure) {
 }
 
 void TRegistry::Store(TRegHive changed, const QString& failure) {
-    const QByteArray bytes = changed.Serialize();
-    QSaveFile file(HivePath());
-    // QSaveFile writes a temporary file beside the hive, flushes it to disk and renames it
-    // over the hive on commit: readers see the old file or the new one, never a part.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw ERegistryException(failure);
-    }
-    if (!file.commit()) throw ERegistryException(failure);
+    if (!ReplaceFile(HivePath(), changed.Serialize())) throw ERegistryException(failure);
     hive_ = std::move(changed);
 }
 
