@@ -70,6 +70,10 @@ void Attempt(const TSettingsReport& report, F&& step) {
 bool OpenSettingsKey(TRegistry& reg, const TSettingsReport& report) {
     bool opened = false;
     Attempt(report, [&] { reg.OpenKey(QStringLiteral("Software"), false); });
+    // A damaged hive is reported by the first open, which opens nothing: once more.
+    if (!reg.HasCurrentKey()) {
+        Attempt(report, [&] { reg.OpenKey(QStringLiteral("Software"), false); });
+    }
     Attempt(report, [&] { opened = reg.OpenKey(QLatin1String(kSettingsKey), false); });
     return opened;
 }
