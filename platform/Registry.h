@@ -22,7 +22,8 @@ enum : unsigned {
 // text form of TRegHive. Every write replaces the file atomically (a temporary file in the same
 // folder, flushed, then renamed), and the writes of one accessor hold the hive's lock until
 // the key is closed or the accessor released, so two programs saving at once never mix their
-// values and the one that saves last wins.
+// values and the one that saves last wins. An accessor reads the file once, at its first
+// operation, after any save in progress has ended, and works from that copy.
 //
 // A hive file that does not parse is kept aside under a new name beside it, never overwritten:
 // the first operation that reads the hive then raises ERegistryException saying so, and the
