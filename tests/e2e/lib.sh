@@ -20,27 +20,24 @@ fail() {
 
 # Starts Xvfb on a free display, and openbox so that Alt+F4 and window frames are real.
 start_x() {
-    local n
-    for n in $(seq 50 150); do
-        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-        E2E_PIDS+=($!)
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 1 100); do
-            xdpyinfo >/dev/null 2>&1 && break
-            sleep 0.05
-        done
-        if xdpyinfo >/dev/null 2>&1; then
-            openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-            E2E_PIDS+=($!)
-            sleep 0.3
-            unset QT_QPA_PLATFORM
-            export QT_QPA_PLATFORM=xcb
-            return 0
-        fi
+    # Xvfb picks a free display itself and names it once it is ready: two tests starting at
+    # the same moment can no longer both take the first display that looked free.
+    local numberFile="$E2E_TMP/display" i
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" \
+        >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    for i in $(seq 1 200); do
+        [[ -s "$numberFile" ]] && break
+        sleep 0.05
     done
-    fail "no X server could be started"
+    [[ -s "$numberFile" ]] || fail "no X server could be started"
+    export DISPLAY=":$(tr -d '[:space:]' <"$numberFile")"
+    xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    sleep 0.3
+    unset QT_QPA_PLATFORM
+    export QT_QPA_PLATFORM=xcb
 }
 
 # A fresh settings folder for each test run.
