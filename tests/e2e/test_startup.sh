@@ -17,6 +17,6 @@ xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "
 sleep 0.3
 [[ -n "${QUILLET_SCREENSHOT:-}" ]] && screenshot "$QUILLET_SCREENSHOT"
 keys alt+F4
-rc=$(wait_exit "$pid") || fail "the editor did not end after Alt+F4"
-[[ "$rc" == 0 ]] || fail "exit code $rc, expected 0"
+wait_exit_status "$pid" || fail "the editor did not end after Alt+F4"
+[[ "$EXIT_STATUS" == 0 ]] || fail "exit code $EXIT_STATUS, expected 0"
 echo "PASS"
