@@ -26,6 +26,13 @@ const std::vector<Binding> kBindings = {
     {&M::Copy1, &F::Copy1Click},         {&M::CopyBtn, &F::Copy1Click},
     {&M::Paste1, &F::Paste1Click},       {&M::PasteBtn, &F::Paste1Click},
     {&M::Find1, &F::Find1Click},         {&M::Replace1, &F::Replace1Click},
+    {&M::Font, &F::FontClick},
+    {&M::BackColor, &F::BackColorClick},
+    {&M::ToolBarMenu, &F::ToolBarMenuClick},
+    {&M::CloseToolBarBtn, &F::CloseToolBarBtnClick},
+    {&M::StatusBarMenu, &F::StatusBarMenuClick},
+    {&M::PrefsMenu, &F::PrefsMenuClick},
+    {&M::PropertiesBtn, &F::PrefsMenuClick},
 };
 
 }  // namespace
@@ -34,8 +41,12 @@ void TMainForm::BindHandlers() {
     for (const Binding& b : kBindings) {
         QAction* control = this->*b.control;
         const auto handler = b.handler;
-        connect(control, &QAction::triggered, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        connect(control, &QAction::triggered, this, [this, control, handler] {
+            // A check mark changes only through its handler, which decides on the mark as it
+            // was: undo the one Qt has just toggled.
+            if (control->isCheckable()) control->setChecked(!control->isChecked());
+            Guarded([this, handler] { (this->*handler)(); });
+        });
     }
     // The events of the editor and of the two search dialogs.
     const auto guarded = [this](void (TMainForm::*handler)()) {

@@ -37,7 +37,15 @@ start_x() {
     xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
-    sleep 0.3
+    # Windows mapped before the window manager runs get no frame and no Alt+F4: wait until
+    # openbox has announced itself on the root window.
+    for i in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        fail "openbox did not start on $DISPLAY"
+    sleep 0.2
     unset QT_QPA_PLATFORM
     export QT_QPA_PLATFORM=xcb
 }
