@@ -14,6 +14,7 @@
 #include "platform/ImageList.h"
 #include "platform/ShortCut.h"
 #include "tests/support/QuilletForms.h"
+#include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -247,8 +248,11 @@ class MainWindowTest : public QObject {
         QWidget* editor = FocusedEditor();
         QVERIFY(editor);
         QSignalSpy backColor(w()->BackColor, &QAction::triggered);
+        ScriptedSeam seam;
+        seam.ExpectColorDialog([](TColorDialog&) { return false; });
         QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(backColor.count(), 1);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
         QCOMPARE(w()->RichEdit->Font().Style, 0u);
     }
 };

@@ -502,7 +502,7 @@ class TestSettings : public QObject {
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), damaged);
         QCOMPARE(seam.boxes.size(), 1);
-        QVERIFY2(seam.boxes[0].startsWith(u"quillet: "_qs) && seam.boxes[0].contains(aside[0]),
+        QVERIFY2(seam.boxes[0].startsWith(u"Quillet: "_qs) && seam.boxes[0].contains(aside[0]),
                  qPrintable(seam.boxes[0]));
         // Then as on a first run.
         COMPARE_SETTINGS(WindowState(*forms.main), DefaultSettings());
