@@ -16,28 +16,23 @@ constexpr size_t kMaxPieces = 4096;  // beyond this the pieces are joined into o
     throw EOutOfResources(QStringLiteral("Text too large for the editor"));
 }
 
-qsizetype CountCr(const char* data, qsizetype n) {
-    qsizetype cr = 0;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', data + n - p)));
-         ++p) {
-        ++cr;
-    }
-    return cr;
-}
-
-// The line starts of a text whose every break is CR LF; false when some break is not.
+// The line starts of a text whose every break is CR LF; false when some break is not. One
+// pass: each line is checked for a stray CR while it is still in the cache.
 bool LineStartsOfCrLfText(const QByteArray& text, std::vector<qsizetype>& starts) {
     const char* data = text.constData();
-    const qsizetype n = text.size();
+    const char* const end = data + text.size();
     starts.clear();
-    starts.reserve(static_cast<size_t>(n / 64 + 1));
+    starts.reserve(static_cast<size_t>(text.size() / 64 + 1));
     starts.push_back(0);
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + n - p)));
-         ++p) {
+    const char* line = data;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
         if (p == data || p[-1] != '\r') return false;
+        if (p - 1 > line && std::memchr(line, '\r', static_cast<size_t>(p - 1 - line)))
+            return false;
         starts.push_back(p + 1 - data);
+        line = p + 1;
     }
-    return CountCr(data, n) == static_cast<qsizetype>(starts.size()) - 1;
+    return std::memchr(line, '\r', static_cast<size_t>(end - line)) == nullptr;
 }
 
 bool BreaksAreCrLf(const QByteArray& text) {

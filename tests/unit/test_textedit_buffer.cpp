@@ -49,6 +49,9 @@ class TestTextEditBuffer : public QObject {
         QTest::newRow("crlf kept") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
         QTest::newRow("lone lf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
         QTest::newRow("lone cr") << QByteArray("a\rb") << QByteArray("a\r\nb");
+        QTest::newRow("lone cr before a crlf")
+            << QByteArray("a\rb\r\nc") << QByteArray("a\r\nb\r\nc");
+        QTest::newRow("cr cr lf") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
         QTest::newRow("lf cr is two") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
         QTest::newRow("nul kept") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
         QTest::newRow("empty") << QByteArray() << QByteArray();
