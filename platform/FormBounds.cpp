@@ -1,5 +1,7 @@
 #include "platform/FormBounds.h"
 
+#include "platform/WindowSystem.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -78,10 +80,6 @@ class FrameWatcher : public QObject {
 };
 
 }  // namespace
-
-bool CanPlaceWindows() {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
 
 void SetFormBounds(QWidget& form, const QRect& outer) {
     form.setProperty(kBoundsProperty, outer);

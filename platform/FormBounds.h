@@ -15,9 +15,6 @@ class QWidget;
 void SetFormBounds(QWidget& form, const QRect& outer);
 QRect FormBounds(const QWidget& form);
 
-// Whether this display lets a program place its windows.
-bool CanPlaceWindows();
-
 // Where a window of these outer bounds should go so that a user can reach it: its own
 // position when the strip along its top (where the title bar is) lies on one of the screens,
 // otherwise the nearest position inside the first screen (the primary one), size unchanged.

@@ -1,5 +1,8 @@
 #include "tests/support/QuilletForms.h"
 
+#include <QApplication>
+#include <QTest>
+
 QuilletForms::QuilletForms() {
     main = std::make_unique<TMainForm>();
     prefs = std::make_unique<TPrefsForm>();
@@ -14,4 +17,12 @@ QuilletForms::~QuilletForms() {
     prefs.reset();
     PrefsForm = nullptr;
     main.reset();
+}
+
+QWidget* QuilletForms::FocusedEditor() {
+    main->show();
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main.get())) return nullptr;
+    main->RichEdit->setFocus();
+    return QApplication::focusWidget();
 }

@@ -11,6 +11,11 @@ struct QuilletForms {
     QuilletForms();
     ~QuilletForms();
 
+    // Shows the main window, makes it active and gives the editor the focus, as a user's
+    // click does; returns the widget that then takes the keys, or null when the window never
+    // became active.
+    QWidget* FocusedEditor();
+
     std::unique_ptr<TMainForm> main;
     std::unique_ptr<TPrefsForm> prefs;
     std::unique_ptr<TAboutForm> about;

@@ -22,13 +22,7 @@ class EditCommandsTest : public QObject {
     std::unique_ptr<QuilletForms> forms_;
     TMainForm* w() { return forms_->main.get(); }
 
-    QWidget* FocusedEditor() {
-        w()->show();
-        w()->activateWindow();
-        if (!QTest::qWaitForWindowActive(w())) return nullptr;
-        w()->RichEdit->setFocus();
-        return QApplication::focusWidget();
-    }
+    QWidget* FocusedEditor() { return forms_->FocusedEditor(); }
 
     QAction* Action(const QString& name) { return w()->findChild<QAction*>(name); }
 

@@ -49,13 +49,7 @@ class KeyboardAccessTest : public QObject {
     std::unique_ptr<QuilletForms> forms_;
     TMainForm* w() { return forms_->main.get(); }
 
-    QWidget* FocusedEditor() {
-        w()->show();
-        w()->activateWindow();
-        if (!QTest::qWaitForWindowActive(w())) return nullptr;
-        w()->RichEdit->setFocus();
-        return QApplication::focusWidget();
-    }
+    QWidget* FocusedEditor() { return forms_->FocusedEditor(); }
 
     // Opens a menu of the menu bar with Alt and its accelerator, as a user does.
     QMenu* OpenByAccelerator(QWidget* editor, QAction* menuTitle) {

@@ -81,13 +81,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<QuilletForms> forms_;
     TMainForm* w() { return forms_->main.get(); }
 
-    QWidget* FocusedEditor() {
-        w()->show();
-        w()->activateWindow();
-        if (!QTest::qWaitForWindowActive(w())) return nullptr;
-        w()->RichEdit->setFocus();
-        return QApplication::focusWidget();
-    }
+    QWidget* FocusedEditor() { return forms_->FocusedEditor(); }
 
   private slots:
     void init() {
