@@ -1,5 +1,62 @@
 #include "forms/about/AboutFrm.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+
 TAboutForm* AboutForm = nullptr;
 
-TAboutForm::TAboutForm() : QDialog(nullptr) { setWindowTitle(QStringLiteral("About")); }
+namespace {
+
+constexpr int kPictureSize = 32;
+constexpr QChar kBlockBreak(0x2029);
+
+// The memo's own form of the text: lines separated by '\n'.
+QString MemoTextOf(const QByteArray& text) {
+    QByteArray lines = text;
+    lines.replace("\r\n", "\n");
+    return CodePage::Decode(lines);
+}
+
+}  // namespace
+
+TAboutForm::TAboutForm() : QDialog(nullptr) {
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ProgramIcon->setPixmap(
+        QIcon(QStringLiteral(":/icons/quillet.svg")).pixmap(kPictureSize, kPictureSize));
+    // Read-only, but its text can be selected and copied from the keyboard too.
+    Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+}
+
+void TAboutForm::LoadMemo(const QByteArray& text) {
+    if (text.size() > kMemoCapacity) {
+        throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
+    }
+    const QString memoText = MemoTextOf(text);
+    QString shown = Memo->document()->toRawText();
+    shown.replace(kBlockBreak, u'\n');
+    if (memoText == shown) return;
+    Memo->setPlainText(memoText);
+}
+
+int TAboutForm::ShowModal() {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(std::max(0, (area.width() - width()) / 2),
+                 std::max(0, (area.height() - height()) / 2));
+        }
+    }
+    return exec();
+}
+
+void TAboutForm::OKButtonClick() { close(); }

@@ -1,11 +1,33 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 
-// The about box: modal, created hidden at start-up and kept for the run.
-class TAboutForm : public QDialog {
+#include "ui_AboutForm.h"
+
+// The about box: modal, created hidden at start-up and kept for the run. Its components
+// come from its form definition.
+class TAboutForm : public QDialog, public Ui::TABOUTFORM {
   public:
     TAboutForm();
+
+    // The most text, in bytes with each line break counted as two, that the memo takes.
+    // The about text is a page or two; this leaves ample room while keeping the dialog
+    // quick to open. More fails with "Text exceeds memo capacity".
+    static constexpr qsizetype kMemoCapacity = 1024 * 1024;
+
+    // Gives the memo the text (8-bit, CR LF breaks), unless it already shows exactly that
+    // text: then its view, selection and scroll position stay as the user left them.
+    void LoadMemo(const QByteArray& text);
+
+    // Shows the dialog modally and returns when it closes. Centred on the screen at its
+    // first showing; afterwards it opens where it was last closed.
+    int ShowModal();
+
+    void OKButtonClick();
+
+  private:
+    bool shownBefore_ = false;
 };
 
 extern TAboutForm* AboutForm;

@@ -11,7 +11,16 @@ struct Binding {
     void (TMainForm::*handler)();
 };
 
-const std::vector<Binding> kBindings = {};
+using M = Ui::TMAINFORM;
+using F = TMainForm;
+
+const std::vector<Binding> kBindings = {
+    {&M::New1, &F::New1Click},           {&M::NewBtn, &F::New1Click},
+    {&M::Open1, &F::Open1Click},         {&M::ToolButton2, &F::Open1Click},
+    {&M::Save1, &F::OnSaveClick},        {&M::ToolButton3, &F::OnSaveClick},
+    {&M::SaveAs1, &F::OnSaveAs},         {&M::Exit1, &F::Exit1Click},
+    {&M::AboutMenu, &F::AboutMenuClick},
+};
 
 }  // namespace
 

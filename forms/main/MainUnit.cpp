@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include "document/TextFile.h"
+#include "forms/main/Stringslib.h"
 #include "platform/Application.h"
 
 TMainForm* MainForm = nullptr;
@@ -22,9 +24,20 @@ TMainForm::~TMainForm() {
 
 void TMainForm::LoadSettings() {}
 
-void TMainForm::OnCreate() {}
+void TMainForm::OnCreate() {
+    const QString argument = Application->FirstArgument();
+    DocTitle = QStringLiteral("Noname.txt");
+    if (argument.isEmpty()) return;
+    RichEdit->SetText(LoadTextFile(argument));
+    DocTitle = StripDirectory(argument);
+    // Kept as given: a relative name is resolved against the current folder at each save.
+    DocPath = argument;
+    setWindowTitle(DocTitle);
+}
 
-void TMainForm::OnCloseQuery(bool& CanClose) { (void)CanClose; }
+void TMainForm::OnCloseQuery(bool& CanClose) {
+    if (!CanDiscardChanges()) CanClose = false;
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Refused until the close query agrees; an error inside it leaves the window open.

@@ -1,0 +1,168 @@
+#include "document/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+
+#include "document/FileLock.h"
+#include "platform/Exception.h"
+
+namespace {
+
+constexpr qsizetype kReadChunk = 1 << 20;
+// More links than this in a row is a loop.
+constexpr int kMaxLinkHops = 40;
+
+[[noreturn]] void CannotOpen(const QString& path) {
+    throw EFOpenError(QStringLiteral("Cannot open file ") + path);
+}
+
+[[noreturn]] void CannotCreate(const QString& path) {
+    throw EFCreateError(QStringLiteral("Cannot create file ") + path);
+}
+
+[[noreturn]] void FailedToSave() { throw EOutOfResources(QStringLiteral("Failed to Save Stream")); }
+
+// Closes a descriptor when it goes out of scope.
+class FdCloser {
+  public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+  private:
+    int fd_;
+};
+
+// Reads to the end; false on a read error.
+bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
+    out.resize(sizeHint > 0 ? sizeHint : kReadChunk);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == out.size()) out.resize(out.size() + kReadChunk);
+        const ssize_t n = ::read(fd, out.data() + filled, static_cast<size_t>(out.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        filled += n;
+    }
+    out.resize(filled);
+    return true;
+}
+
+// The file a path finally names, following symbolic links, dangling ones included, so that
+// a save writes through a link instead of replacing it.
+QString ResolveLinks(const QString& path) {
+    QString current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) return current;
+        current = info.symLinkTarget();
+    }
+    return current;
+}
+
+// A file that exists and may not be written: refused before anything is written. A file
+// without any write permission is read-only for the superuser too.
+bool IsReadOnly(const QString& target) {
+    const QByteArray native = QFile::encodeName(target);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) return false;  // a new file
+    if (S_ISDIR(st.st_mode)) return true;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::access(native.constData(), W_OK) != 0;
+}
+
+}  // namespace
+
+QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
+    const char* in = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype lone = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] == '\r') {
+            if (i + 1 < n && in[i + 1] == '\n') {
+                ++i;
+            } else {
+                ++lone;
+            }
+        } else if (in[i] == '\n') {
+            ++lone;
+        }
+    }
+    if (lone == 0) return bytes;
+    QByteArray out(n + lone, Qt::Uninitialized);
+    char* dst = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = in[i];
+        if (c == '\r' || c == '\n') {
+            *dst++ = '\r';
+            *dst++ = '\n';
+            if (c == '\r' && i + 1 < n && in[i + 1] == '\n') ++i;
+        } else {
+            *dst++ = c;
+        }
+    }
+    return out;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    if (path.isEmpty()) CannotOpen(path);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) CannotOpen(path);
+    const FdCloser closer(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) CannotOpen(path);
+    // Another copy of the editor writing the file holds it exclusively.
+    const FileLock lock(fd, FileLock::Mode::Shared);
+    if (!lock.Locked()) CannotOpen(path);
+    QByteArray bytes;
+    const qsizetype sizeHint = S_ISREG(st.st_mode) ? static_cast<qsizetype>(st.st_size) + 1 : 0;
+    if (!ReadAll(fd, sizeHint, bytes)) CannotOpen(path);
+    return bytes;
+}
+
+QByteArray LoadTextFile(const QString& path) { return NormalizeLineBreaks(ReadFileBytes(path)); }
+
+QByteArray LoadAboutText(const QString& path) {
+    QByteArray text = LoadTextFile(path);
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0) text.truncate(nul);
+    return text;
+}
+
+void SaveTextFile(const QString& path, const QByteArray& text) {
+    if (path.isEmpty()) CannotCreate(path);
+    const QString target = ResolveLinks(path);
+    if (IsReadOnly(target)) CannotCreate(path);
+    // Held until the new content has replaced the old: no other copy of the editor reads
+    // or writes the file meanwhile.
+    const FileLock lock(target, FileLock::Mode::Exclusive);
+    if (lock.Descriptor() >= 0 && !lock.Locked()) CannotCreate(path);
+
+    // The new content goes to a temporary file beside the target, is flushed to disk and
+    // then renamed over it; the temporary file takes the target's permissions.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) CannotCreate(path);
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        FailedToSave();
+    }
+    // On disk before the rename, so a crash leaves the old file or the whole new one.
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        FailedToSave();
+    }
+    if (!file.commit()) FailedToSave();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Plain-text files, byte for byte. Text here is 8-bit with every line break as CR LF, as the
+// editor holds it. The file name's extension plays no part. In every error message the path
+// appears exactly as the caller passed it.
+
+// Every CR LF, lone CR and lone LF becomes one CR LF (so LF CR is two breaks). Every other
+// byte, NUL included, is kept.
+QByteArray NormalizeLineBreaks(const QByteArray& bytes);
+
+// The file's bytes, read under a shared advisory lock: other readers are welcome, a writer
+// holding the file is not. Throws EFOpenError "Cannot open file %s" when the file cannot be
+// opened, is locked for writing, or a read fails part-way.
+QByteArray ReadFileBytes(const QString& path);
+
+// A document file as editor text: its bytes with the line breaks normalised.
+QByteArray LoadTextFile(const QString& path);
+
+// The about text: a document's text cut at its first NUL.
+QByteArray LoadAboutText(const QString& path);
+
+// Writes the text exactly as given: nothing before it, nothing after it. The old file is
+// replaced only once the new content is complete on disk, so a failed save leaves it as it
+// was. A symbolic link is written through to the file it names, and an existing file keeps
+// its permissions.
+// Throws EFCreateError "Cannot create file %s" before anything is written when the target is
+// read-only, its folder is missing, or another program holds it; EOutOfResources "Failed to
+// Save Stream" for any write error after that.
+void SaveTextFile(const QString& path, const QByteArray& text);

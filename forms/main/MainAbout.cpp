@@ -1,0 +1,10 @@
+// The about command.
+#include "document/TextFile.h"
+#include "forms/about/AboutFrm.h"
+#include "forms/main/MainUnit.h"
+
+void TMainForm::AboutMenuClick() {
+    // Read anew at every showing, from the current folder, so edits show without a restart.
+    AboutForm->LoadMemo(LoadAboutText(QStringLiteral("About Quillet.txt")));
+    AboutForm->ShowModal();
+}

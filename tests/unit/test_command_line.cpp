@@ -1,0 +1,136 @@
+// The file named on the command line, opened while the main window is built.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <memory>
+
+#include "forms/main/Stringslib.h"
+#include "platform/Application.h"
+#include "tests/support/EditorTyping.h"
+#include "tests/support/QuilletForms.h"
+#include "tests/support/ScriptedSeam.h"
+
+namespace {
+
+// The program's first argument. The application reads its arguments from this buffer each
+// time they are asked for, so a test can name a different file before it builds the forms.
+char g_argument[4096] = "";
+
+void SetArgument(const QString& argument) {
+    const QByteArray bytes = QFile::encodeName(argument);
+    QVERIFY(static_cast<size_t>(bytes.size()) < sizeof g_argument);
+    std::memcpy(g_argument, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray BytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString startFolder_;
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        startFolder_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        DocTitle.clear();
+        DocPath.clear();
+        DocModified = 0;
+    }
+    void cleanup() {
+        QDir::setCurrent(startFolder_);
+        SetArgument(QString());
+        dir_.reset();
+    }
+
+    void startState_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no argument") << QString() << "Quillet v1.0"
+                                     << "Noname.txt" << QString() << QByteArray() << QString();
+        QTest::newRow("relative name") << "start.txt"
+                                       << "start.txt"
+                                       << "start.txt"
+                                       << "start.txt" << QByteArray("a\r\nb") << QString();
+        QTest::newRow("name with folder and blank")
+            << "sub/my file.txt"
+            << "my file.txt"
+            << "my file.txt"
+            << "sub/my file.txt" << QByteArray("a\r\nb") << QString();
+        QTest::newRow("unreadable")
+            << "missing.txt"
+            << "Quillet v1.0"
+            << "Noname.txt" << QString() << QByteArray() << "Cannot open file missing.txt.";
+    }
+    void startState() {
+        QFETCH(QString, argument);
+        QFETCH(QString, caption);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        QVERIFY(QDir().mkpath(QStringLiteral("sub")));
+        WriteBytes(QStringLiteral("start.txt"), "a\nb");
+        WriteBytes(QStringLiteral("sub/my file.txt"), "a\rb");
+        SetArgument(argument);
+        ScriptedSeam seam;
+        if (!error.isEmpty()) seam.ExpectErrorBox(error);
+        QuilletForms forms;
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(forms.main->windowTitle(), caption);
+        QCOMPARE(DocTitle, title);
+        QCOMPARE(DocPath, path);
+        QCOMPARE(DocModified, 0);
+        QCOMPARE(forms.main->RichEdit->Text(), text);
+    }
+
+    void relativePathIsResolvedAgainAtSave() {
+        WriteBytes(QStringLiteral("start.txt"), "old");
+        SetArgument(QStringLiteral("start.txt"));
+        ScriptedSeam seam;
+        QuilletForms forms;
+        QCOMPARE(DocPath, QStringLiteral("start.txt"));
+        QVERIFY(QDir().mkpath(QStringLiteral("elsewhere")));
+        QVERIFY(QDir::setCurrent(dir_->filePath(QStringLiteral("elsewhere"))));
+        TypeIntoEditor(*forms.main, QStringLiteral("new "));
+        forms.main->Save1->trigger();
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(BytesOf(dir_->filePath(QStringLiteral("elsewhere/start.txt"))),
+                 QByteArray("new old"));
+        QCOMPARE(BytesOf(dir_->filePath(QStringLiteral("start.txt"))), QByteArray("old"));
+    }
+};
+
+// The suite runs inside the editor's application object, started as "quillet ARGUMENT".
+int main(int argc, char** argv) {
+    int appArgc = 2;
+    char name[] = "quillet";
+    char* appArgv[] = {name, g_argument, nullptr};
+    TApplication app(appArgc, appArgv);
+    CommandLineTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "test_command_line.moc"

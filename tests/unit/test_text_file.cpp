@@ -1,0 +1,254 @@
+// Reading and writing document files, byte for byte, and every way it can fail.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "document/TextFile.h"
+#include "platform/Exception.h"
+#include "tests/support/ByteCases.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherProcessLock.h"
+#include "tests/support/TestMain.h"
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray BytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+// The message of the error that running f throws, or "<none>".
+template <class E, class F>
+QString MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.Message();
+    } catch (const Exception& e) {
+        return QStringLiteral("<other error> ") + e.Message();
+    }
+    return QStringLiteral("<none>");
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+class TextFileTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QStringList FilesInDir() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+  private slots:
+    void init() { QVERIFY(dir_.isValid()); }
+    void cleanup() {
+        for (const QString& name : FilesInDir()) QFile::remove(Path(name));
+    }
+
+    void loadGivesEditorText_data() {
+        AddByteCaseColumns();
+        AddByteCaseRows();
+    }
+    void loadGivesEditorText() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        // The extension plays no part: a .doc reads as the same bytes.
+        for (const QString& name : {QStringLiteral("case.txt"), QStringLiteral("case.doc")}) {
+            WriteBytes(Path(name), file);
+            QCOMPARE(LoadTextFile(Path(name)), text);
+        }
+    }
+
+    void saveWritesTextExactly_data() {
+        AddByteCaseColumns();
+        AddByteCaseRows();
+    }
+    void saveWritesTextExactly() {
+        QFETCH(QByteArray, text);
+        SaveTextFile(Path(QStringLiteral("out.rtf")), text);
+        QCOMPARE(BytesOf(Path(QStringLiteral("out.rtf"))), text);
+    }
+
+    void crlfFileRoundTripsByteForByte() {
+        const QByteArray file("first\tline\r\n\r\n\xE9t\xE9 \x80\r\nno final break");
+        WriteBytes(Path(QStringLiteral("in.txt")), file);
+        SaveTextFile(Path(QStringLiteral("in.txt")), LoadTextFile(Path(QStringLiteral("in.txt"))));
+        QCOMPARE(BytesOf(Path(QStringLiteral("in.txt"))), file);
+    }
+
+    void aboutTextEndsAtFirstNul_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("no NUL") << QByteArray("a\nb\rc") << QByteArray("a\r\nb\r\nc");
+        QTest::newRow("NUL in the middle") << QByteArray("a\nb\0c\nd", 7) << QByteArray("a\r\nb");
+        QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void aboutTextEndsAtFirstNul() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        WriteBytes(Path(QStringLiteral("About Quillet.txt")), file);
+        QCOMPARE(LoadAboutText(Path(QStringLiteral("About Quillet.txt"))), text);
+    }
+
+    void openFailuresNameThePathAsGiven_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing file") << QStringLiteral("no such file.txt");
+        QTest::newRow("missing folder") << QStringLiteral("no/such/folder/x.txt");
+        QTest::newRow("a folder") << QStringLiteral(".");
+        QTest::newRow("empty name") << QString();
+        // The kernel refuses to read this one after it was opened: a real read error.
+        QTest::newRow("read error after open") << QStringLiteral("/proc/self/mem");
+    }
+    void openFailuresNameThePathAsGiven() {
+        QFETCH(QString, path);
+        QCOMPARE(MessageOf<EFOpenError>([&] { LoadTextFile(path); }),
+                 QStringLiteral("Cannot open file ") + path);
+    }
+
+    void relativeNamesResolveAgainstTheCurrentFolder() {
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        SaveTextFile(QStringLiteral("relative.txt"), "here");
+        const QByteArray read = LoadTextFile(QStringLiteral("relative.txt"));
+        QDir::setCurrent(before);
+        QCOMPARE(read, QByteArray("here"));
+        QCOMPARE(BytesOf(Path(QStringLiteral("relative.txt"))), QByteArray("here"));
+    }
+
+    void readOnlyTargetIsRefusedAndKept() {
+        const QString path = Path(QStringLiteral("read-only.txt"));
+        WriteBytes(path, "old");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        QCOMPARE(MessageOf<EFCreateError>([&] { SaveTextFile(path, "new"); }),
+                 QStringLiteral("Cannot create file ") + path);
+        QCOMPARE(BytesOf(path), QByteArray("old"));
+        QCOMPARE(ModeOf(path), mode_t(0440));
+        QCOMPARE(FilesInDir(), QStringList{QStringLiteral("read-only.txt")});
+    }
+
+    void missingFolderIsRefused() {
+        const QString path = Path(QStringLiteral("missing/new.txt"));
+        QCOMPARE(MessageOf<EFCreateError>([&] { SaveTextFile(path, "new"); }),
+                 QStringLiteral("Cannot create file ") + path);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("missing"))));
+    }
+
+    void folderAsTargetIsRefused() {
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("sub")));
+        const QString path = Path(QStringLiteral("sub"));
+        QCOMPARE(MessageOf<EFCreateError>([&] { SaveTextFile(path, "new"); }),
+                 QStringLiteral("Cannot create file ") + path);
+        QVERIFY(QFileInfo(path).isDir());
+        QDir(path).removeRecursively();
+    }
+
+    void writeErrorKeepsTheOldFile() {
+        const QString path = Path(QStringLiteral("limited.txt"));
+        const QByteArray old("the old content\r\n");
+        WriteBytes(path, old);
+        const QByteArray big(256 * 1024, 'x');
+        const int code = RunWithFileSizeLimit(64 * 1024, [&] {
+            const QString message = MessageOf<EOutOfResources>([&] { SaveTextFile(path, big); });
+            return message == QStringLiteral("Failed to Save Stream") ? 0 : 1;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(BytesOf(path), old);
+        // No half-written temporary file is left beside it.
+        QCOMPARE(FilesInDir(), QStringList{QStringLiteral("limited.txt")});
+    }
+
+    void saveKeepsPermissions() {
+        const QString path = Path(QStringLiteral("perm.txt"));
+        WriteBytes(path, "old");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
+        SaveTextFile(path, "new");
+        QCOMPARE(BytesOf(path), QByteArray("new"));
+        QCOMPARE(ModeOf(path), mode_t(0604));
+    }
+
+    void saveWritesThroughSymbolicLinks() {
+        const QString target = Path(QStringLiteral("target.txt"));
+        const QString link = Path(QStringLiteral("link.txt"));
+        const QString linkToLink = Path(QStringLiteral("link2.txt"));
+        WriteBytes(target, "old");
+        QVERIFY(QFile::link(QStringLiteral("target.txt"), link));  // relative, as ln -s makes
+        QVERIFY(QFile::link(link, linkToLink));
+        SaveTextFile(linkToLink, "through two links");
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(linkToLink).isSymLink());
+        QCOMPARE(BytesOf(target), QByteArray("through two links"));
+    }
+
+    void saveThroughDanglingLinkCreatesItsTarget() {
+        const QString link = Path(QStringLiteral("dangling.txt"));
+        QVERIFY(QFile::link(Path(QStringLiteral("made.txt")), link));
+        SaveTextFile(link, "made");
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(BytesOf(Path(QStringLiteral("made.txt"))), QByteArray("made"));
+    }
+
+    void saveRecreatesADeletedFile() {
+        const QString path = Path(QStringLiteral("gone.txt"));
+        WriteBytes(path, "old");
+        QVERIFY(QFile::remove(path));
+        SaveTextFile(path, "again");
+        QCOMPARE(BytesOf(path), QByteArray("again"));
+    }
+
+    void lockOfAnotherProcess_data() {
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<bool>("canOpen");
+        // Another copy writing the file: neither read nor write it.
+        QTest::newRow("held for writing") << true << false;
+        // Another copy reading it: reading is fine, writing waits for it.
+        QTest::newRow("held for reading") << false << true;
+    }
+    void lockOfAnotherProcess() {
+        QFETCH(bool, exclusive);
+        QFETCH(bool, canOpen);
+        const QString path = Path(QStringLiteral("shared.txt"));
+        WriteBytes(path, "old\n");
+        const OtherProcessLock lock(
+            path, exclusive ? OtherProcessLock::Mode::Exclusive : OtherProcessLock::Mode::Shared);
+        QVERIFY(lock.Held());
+        if (canOpen) {
+            QCOMPARE(LoadTextFile(path), QByteArray("old\r\n"));
+        } else {
+            QCOMPARE(MessageOf<EFOpenError>([&] { LoadTextFile(path); }),
+                     QStringLiteral("Cannot open file ") + path);
+        }
+        QCOMPARE(MessageOf<EFCreateError>([&] { SaveTextFile(path, "new"); }),
+                 QStringLiteral("Cannot create file ") + path);
+        QCOMPARE(BytesOf(path), QByteArray("old\n"));
+    }
+
+    void lockIsReleasedAfterEachOperation() {
+        const QString path = Path(QStringLiteral("released.txt"));
+        SaveTextFile(path, "one");
+        (void)LoadTextFile(path);
+        // Another process can take the file for writing at once.
+        const OtherProcessLock lock(path, OtherProcessLock::Mode::Exclusive);
+        QVERIFY(lock.Held());
+    }
+};
+
+QUILLET_TEST_MAIN(TextFileTest)
+#include "test_text_file.moc"
