@@ -6,10 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 
 #include "document/FileLock.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -151,18 +151,14 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
     const FileLock lock(target, FileLock::Mode::Exclusive);
     if (lock.Descriptor() >= 0 && !lock.Locked()) CannotCreate(path);
 
-    // The new content goes to a temporary file beside the target, is flushed to disk and
-    // then renamed over it; the temporary file takes the target's permissions.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) CannotCreate(path);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        FailedToSave();
+    // The old file is replaced only by the whole new content, flushed to disk, and a killed
+    // save leaves no temporary file beside it; the new file takes the target's permissions.
+    switch (ReplaceFileAtomically(target, text)) {
+        case ReplaceResult::Done:
+            return;
+        case ReplaceResult::CannotCreate:
+            CannotCreate(path);
+        case ReplaceResult::WriteFailed:
+            FailedToSave();
     }
-    // On disk before the rename, so a crash leaves the old file or the whole new one.
-    if (!file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        FailedToSave();
-    }
-    if (!file.commit()) FailedToSave();
 }
