@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "document/FileLock.h"
 #include "platform/AtomicFile.h"
@@ -83,35 +85,44 @@ bool IsReadOnly(const QString& target) {
     return ::access(native.constData(), W_OK) != 0;
 }
 
+// The first c in [from, end), or end.
+const char* Find(const char* from, const char* end, char c) {
+    const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+    return hit ? static_cast<const char*>(hit) : end;
+}
+
 }  // namespace
 
 QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
-    const char* in = bytes.constData();
-    const qsizetype n = bytes.size();
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    // A break is lone when it is an LF without a CR before it or a CR without an LF after it;
+    // each needs one byte more. memchr keeps both passes at memory speed.
     qsizetype lone = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (in[i] == '\r') {
-            if (i + 1 < n && in[i + 1] == '\n') {
-                ++i;
-            } else {
-                ++lone;
-            }
-        } else if (in[i] == '\n') {
-            ++lone;
-        }
+    for (const char* p = begin; (p = Find(p, end, '\n')) != end; ++p) {
+        if (p == begin || p[-1] != '\r') ++lone;
+    }
+    for (const char* p = begin; (p = Find(p, end, '\r')) != end; ++p) {
+        if (p + 1 == end || p[1] != '\n') ++lone;
     }
     if (lone == 0) return bytes;
-    QByteArray out(n + lone, Qt::Uninitialized);
+
+    QByteArray out(bytes.size() + lone, Qt::Uninitialized);
     char* dst = out.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = in[i];
-        if (c == '\r' || c == '\n') {
-            *dst++ = '\r';
-            *dst++ = '\n';
-            if (c == '\r' && i + 1 < n && in[i + 1] == '\n') ++i;
-        } else {
-            *dst++ = c;
-        }
+    const char* nextCr = Find(begin, end, '\r');
+    const char* nextLf = Find(begin, end, '\n');
+    const char* p = begin;
+    while (p != end) {
+        const char* brk = std::min(nextCr, nextLf);
+        std::memcpy(dst, p, static_cast<size_t>(brk - p));
+        dst += brk - p;
+        if (brk == end) break;
+        *dst++ = '\r';
+        *dst++ = '\n';
+        p = brk + 1;
+        if (*brk == '\r' && p != end && *p == '\n') ++p;  // CR LF counts once
+        if (nextCr < p) nextCr = Find(p, end, '\r');
+        if (nextLf < p) nextLf = Find(p, end, '\n');
     }
     return out;
 }
@@ -152,7 +163,8 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
     if (lock.Descriptor() >= 0 && !lock.Locked()) CannotCreate(path);
 
     // The old file is replaced only by the whole new content, flushed to disk, and a killed
-    // save leaves no temporary file beside it; the new file takes the target's permissions.
+    // save leaves no temporary file beside it; the new file takes the target's owner and
+    // permissions.
     switch (ReplaceFileAtomically(target, text)) {
         case ReplaceResult::Done:
             return;

@@ -109,8 +109,11 @@ ReplaceResult ReplaceFileAtomically(const QString& path, const QByteArray& bytes
         }
         return ReplaceThroughNamedFile(dir.get(), name, exists ? old.st_mode & 07777 : 0666, bytes);
     }
-    if (exists && ::fchmod(file.get(), old.st_mode & 07777) != 0) {
-        return ReplaceResult::CannotCreate;
+    if (exists) {
+        // The owner and group too, where the user may give them (the superuser saving someone
+        // else's file); otherwise the new file is the user's own, as any new file is.
+        (void)::fchown(file.get(), old.st_uid, old.st_gid);
+        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return ReplaceResult::CannotCreate;
     }
     // On disk before it takes the name, so a crash leaves the old file or the whole new one.
     if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) {

@@ -1,5 +1,6 @@
 // The main window's composition: what its form definition cannot say in Qt's own terms
 // (shortcuts as stored values, picture indexes, the dialogs' presets) is set here from tables.
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QStatusBar>
@@ -106,6 +107,7 @@ void TMainForm::ComposeFromDefinition() {
     setupUi(this);
     const QIcon appIcon(QStringLiteral(":/icons/quillet.svg"));
     setWindowIcon(appIcon);
+    QApplication::setWindowIcon(appIcon);  // the task bar's and the dialogs' icon
 
     ImageList1 = MakeImageList();
     for (const MenuItemLook& look : kMenuItems) {

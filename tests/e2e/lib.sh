@@ -21,28 +21,25 @@ fail() {
 }
 
 # Starts Xvfb on a free display, and openbox so that Alt+F4 and window frames are real.
+# Xvfb picks the display itself (-displayfd), so tests running side by side never share one.
 start_x() {
-    local n
-    for n in $(seq 50 150); do
-        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-        E2E_PIDS+=($!)
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 1 100); do
-            xdpyinfo >/dev/null 2>&1 && break
-            sleep 0.05
-        done
-        if xdpyinfo >/dev/null 2>&1; then
-            openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-            E2E_PIDS+=($!)
-            sleep 0.3
-            unset QT_QPA_PLATFORM
-            export QT_QPA_PLATFORM=xcb
-            return 0
-        fi
+    local i n=""
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_TMP/display" \
+        >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    for i in $(seq 1 100); do
+        n=$(head -n1 "$E2E_TMP/display" 2>/dev/null || true)
+        [[ -n "$n" ]] && break
+        sleep 0.05
     done
-    fail "no X server could be started"
+    [[ -n "$n" ]] || fail "no X server could be started"
+    export DISPLAY=":$n"
+    xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    sleep 0.3
+    unset QT_QPA_PLATFORM
+    export QT_QPA_PLATFORM=xcb
 }
 
 # A fresh settings folder for each test run.

@@ -26,6 +26,7 @@ inline void AddByteCaseRows() {
     QTest::newRow("CR LF kept") << B("a\r\nb\r\n") << B("a\r\nb\r\n");
     QTest::newRow("no final break") << B("a\r\nlast") << B("a\r\nlast");
     QTest::newRow("CR as last byte") << B("end\r") << B("end\r\n");
+    QTest::newRow("LF first") << B("\nx") << B("\r\nx");
     QTest::newRow("only breaks") << B("\n\r\n\r") << B("\r\n\r\n\r\n");
     QTest::newRow("empty") << B() << B();
     QTest::newRow("byte-order mark") << B("\xEF\xBB\xBFhi\n") << B("\xEF\xBB\xBFhi\r\n");

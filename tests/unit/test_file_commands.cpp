@@ -165,6 +165,17 @@ class FileCommandsTest : public QObject {
         QCOMPARE(EditorText(), QByteArray("line one\r\nline two"));
     }
 
+    void openDialogShowsItsLastCompletedChoice() {
+        OpenFile(QStringLiteral("picked.txt"), "p");
+        QString seen = QStringLiteral("<not asked>");
+        seam_->ExpectOpenDialog([&seen](TOpenDialog& d) {
+            seen = d.FileName;
+            return false;
+        });
+        Main().Open1->trigger();
+        QCOMPARE(seen, Path("picked.txt"));
+    }
+
     void saveToExistingPathWritesWithoutDialog() {
         OpenFile(QStringLiteral("doc.txt"), "abc");
         TypeIntoEditor(Main(), QStringLiteral("X"));

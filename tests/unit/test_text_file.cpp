@@ -184,6 +184,20 @@ class TextFileTest : public QObject {
         QCOMPARE(ModeOf(path), mode_t(0604));
     }
 
+    void saveKeepsOwnerWherePermitted() {
+        const QString path = Path(QStringLiteral("owned.txt"));
+        WriteBytes(path, "old");
+        constexpr uid_t kOtherUser = 65534;
+        if (::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser) != 0) {
+            QSKIP("only the superuser can give a file to another user");
+        }
+        SaveTextFile(path, "new");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_uid, kOtherUser);
+        QCOMPARE(BytesOf(path), QByteArray("new"));
+    }
+
     void saveWritesThroughSymbolicLinks() {
         const QString target = Path(QStringLiteral("target.txt"));
         const QString link = Path(QStringLiteral("link.txt"));

@@ -1,0 +1,110 @@
+// Loading and saving a 100 MB document: through the file layer alone, and through the
+// editor control as File, Open and File, Save do it.
+//   build/default/bench/bench_files [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "document/TextFile.h"
+#include "platform/Application.h"
+#include "platform/RichEdit.h"
+
+namespace {
+
+constexpr qsizetype kDocumentSize = 100 * 1000 * 1000;
+
+// Lines of 70 to 90 characters with LF breaks, text and a few bytes above 0x7F: a large
+// log or data file as it comes from elsewhere.
+QByteArray MakeDocument() {
+    static const char kWords[] =
+        "the quick brown fox jumps over the lazy dog \xE9t\xE9 caf\xE9 \x80 ";
+    QByteArray text;
+    text.reserve(kDocumentSize + 100);
+    int line = 0;
+    while (text.size() < kDocumentSize) {
+        const int length = 70 + (line++ % 21);
+        for (int i = 0; i < length; ++i) text += kWords[(line * 7 + i) % (sizeof kWords - 1)];
+        text += '\n';
+    }
+    text.truncate(kDocumentSize);
+    return text;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString source;
+    QString target;
+    QByteArray editorText;
+    Fixture() {
+        source = dir.filePath(QStringLiteral("source.txt"));
+        target = dir.filePath(QStringLiteral("target.txt"));
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly)) std::abort();
+        f.write(MakeDocument());
+        f.close();
+        editorText = LoadTextFile(source);
+    }
+};
+
+Fixture& Files() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void LoadThroughFileLayer(benchmark::State& state) {
+    Fixture& f = Files();
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        benchmark::DoNotOptimize(LoadTextFile(f.source));
+    }
+    state.SetBytesProcessed(state.iterations() * kDocumentSize);
+}
+
+void SaveThroughFileLayer(benchmark::State& state) {
+    Fixture& f = Files();
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        SaveTextFile(f.target, f.editorText);
+    }
+    state.SetBytesProcessed(state.iterations() * f.editorText.size());
+}
+
+void LoadIntoEditor(benchmark::State& state) {
+    Fixture& f = Files();
+    TRichEdit editor;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        editor.SetText(LoadTextFile(f.source));
+    }
+    state.SetBytesProcessed(state.iterations() * kDocumentSize);
+}
+
+void SaveFromEditor(benchmark::State& state) {
+    Fixture& f = Files();
+    TRichEdit editor;
+    editor.SetText(f.editorText);
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        SaveTextFile(f.target, editor.Text());
+    }
+    state.SetBytesProcessed(state.iterations() * f.editorText.size());
+}
+
+}  // namespace
+
+BENCHMARK(LoadThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SaveThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LoadIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SaveFromEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv) {
+    // The editor control needs an application; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char name[] = "quillet";
+    char* appArgv[] = {name, nullptr};
+    TApplication app(appArgc, appArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
