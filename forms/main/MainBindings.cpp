@@ -20,6 +20,13 @@ const std::vector<Binding> kBindings = {
     {&M::Save1, &F::OnSaveClick},        {&M::ToolButton3, &F::OnSaveClick},
     {&M::SaveAs1, &F::OnSaveAs},         {&M::Exit1, &F::Exit1Click},
     {&M::AboutMenu, &F::AboutMenuClick},
+    {&M::Font, &F::FontClick},
+    {&M::BackColor, &F::BackColorClick},
+    {&M::ToolBarMenu, &F::ToolBarMenuClick},
+    {&M::CloseToolBarBtn, &F::CloseToolBarBtnClick},
+    {&M::StatusBarMenu, &F::StatusBarMenuClick},
+    {&M::PrefsMenu, &F::PrefsMenuClick},
+    {&M::PropertiesBtn, &F::PrefsMenuClick},
 };
 
 }  // namespace
@@ -28,7 +35,11 @@ void TMainForm::BindHandlers() {
     for (const Binding& b : kBindings) {
         QAction* control = this->*b.control;
         const auto handler = b.handler;
-        connect(control, &QAction::triggered, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        connect(control, &QAction::triggered, this, [this, control, handler] {
+            // A check mark changes only through its handler, which decides on the mark as it
+            // was: undo the one Qt has just toggled.
+            if (control->isCheckable()) control->setChecked(!control->isChecked());
+            Guarded([this, handler] { (this->*handler)(); });
+        });
     }
 }

@@ -22,8 +22,6 @@ TMainForm::~TMainForm() {
     if (MainForm == this) MainForm = nullptr;
 }
 
-void TMainForm::LoadSettings() {}
-
 void TMainForm::OnCreate() {
     const QString argument = Application->FirstArgument();
     DocTitle = QStringLiteral("Noname.txt");
@@ -37,6 +35,8 @@ void TMainForm::OnCreate() {
 
 void TMainForm::OnCloseQuery(bool& CanClose) {
     if (!CanDiscardChanges()) CanClose = false;
+    // The settings are stored at every close query, also when the close is refused.
+    SaveSettings();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -63,6 +63,9 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void OnReplaceCommand();
     void UndoMenuClick();
 
+    // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
+    void ApplyMenuIconRule();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -76,6 +79,11 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void ComposeFromDefinition();
     void LoadSettings();
     void OnCreate();
+    // Step 2 of the close query: all settings to the registry.
+    void SaveSettings();
+    // The toolbar and status bar shown or hidden, with their check marks and flags.
+    void ShowToolBar(bool visible);
+    void ShowStatusBar(bool visible);
 
     void BindHandlers();
 

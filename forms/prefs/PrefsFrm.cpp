@@ -1,5 +1,66 @@
 #include "forms/prefs/PrefsFrm.h"
 
+#include <QStyle>
+
+#include "forms/main/MainUnit.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "settings/Settings.h"
+
 TPrefsForm* PrefsForm = nullptr;
 
-TPrefsForm::TPrefsForm() : QDialog(nullptr) { setWindowTitle(QStringLiteral("Preferences")); }
+TPrefsForm::TPrefsForm() : QDialog(nullptr) {
+    setupUi(this);
+    // A close box and nothing else; the size is fixed by the definition.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    move(289, 198);
+    OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    RevertDefaultBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+
+    connect(OkBtn, &QPushButton::clicked, this, [this] { Guarded([this] { OkBtnClick(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { CancelBtnClick(); }); });
+    connect(RevertDefaultBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { RevertDefaultBtnClick(); }); });
+}
+
+void TPrefsForm::Show() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TPrefsForm::Close() { hide(); }
+
+void TPrefsForm::Place(int left, int top) { move(left, top); }
+
+void TPrefsForm::reject() {
+    Guarded([this] { CancelBtnClick(); });
+}
+
+void TPrefsForm::OkBtnClick() {
+    MainForm->IconToggle = IconToggleCheck->isChecked();
+    MainForm->DefaultEditor = DefaultEditorCheck->isChecked();
+    MainForm->Snap = SnapCheck->isChecked();
+    MainForm->WordWrap = WordWrapCheck->isChecked();
+    MainForm->ApplyMenuIconRule();
+    MainForm->RichEdit->SetWordWrap(MainForm->WordWrap);
+    Close();
+}
+
+void TPrefsForm::CancelBtnClick() { Close(); }
+
+void TPrefsForm::RevertDefaultBtnClick() {
+    if (MessageBox(this, QStringLiteral("This will erase all your previous settings."),
+                   QStringLiteral("CAUTION"), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) {
+        return;
+    }
+    // Only the boxes: the defaults take effect if the user then presses OK.
+    const TSettings defaults = DefaultSettings();
+    IconToggleCheck->setChecked(defaults.IconToggle);
+    DefaultEditorCheck->setChecked(defaults.DefaultEditor);
+    WordWrapCheck->setChecked(defaults.WordWrap);
+    SnapCheck->setChecked(defaults.Snap);
+}

@@ -2,10 +2,28 @@
 
 #include <QDialog>
 
-// The preferences dialog: modeless, created hidden at start-up and kept for the run.
-class TPrefsForm : public QDialog {
+#include "ui_PrefsForm.h"
+
+// The preferences dialog: modeless, created hidden at start-up and kept for the run. Its
+// boxes are a working copy of the main window's four preference flags.
+class TPrefsForm : public QDialog, public Ui::TPREFSFORM {
   public:
     TPrefsForm();
+
+    void OkBtnClick();
+    void CancelBtnClick();
+    void RevertDefaultBtnClick();
+
+    // Makes the dialog visible without a modal loop and brings it to the front.
+    void Show();
+    // Hides it; it is kept for the next opening.
+    void Close();
+    // Places the dialog's outer frame at these screen coordinates.
+    void Place(int left, int top);
+
+  protected:
+    // Esc and the close box act as Cancel.
+    void reject() override;
 };
 
 extern TPrefsForm* PrefsForm;

@@ -14,6 +14,7 @@
 #include "platform/ImageList.h"
 #include "platform/ShortCut.h"
 #include "tests/support/QuilletForms.h"
+#include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -247,7 +248,10 @@ class MainWindowTest : public QObject {
         QWidget* editor = FocusedEditor();
         QVERIFY(editor);
         QSignalSpy backColor(w()->BackColor, &QAction::triggered);
+        ScriptedSeam seam;  // the item asks for a colour: cancelled
+        seam.ExpectColorDialog([](TColorDialog&) { return false; });
         QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
         QCOMPARE(backColor.count(), 1);
         QCOMPARE(w()->RichEdit->Font().Style, 0u);
     }

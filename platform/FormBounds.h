@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+class QWidget;
+
+// A top-level window's bounds as forms keep them: Left and Top are the outer frame's position
+// on the screen, Width and Height its outer size, frame included.
+//
+// Before the window is first shown the window manager's frame is not known; the bounds are
+// then applied once more, as soon as the frame is known, so the outer size comes out right.
+// Where windows cannot be placed by the program (Wayland), the position is kept as it was
+// set and given back unchanged, so it is not lost.
+void SetFormBounds(QWidget& form, const QRect& outer);
+QRect FormBounds(const QWidget& form);
+
+// Whether this display lets a program place its windows.
+bool CanPlaceWindows();
+
+// Where a window of these outer bounds should go so that a user can reach it: its own
+// position when the strip along its top (where the title bar is) lies on one of the screens,
+// otherwise the nearest position inside the first screen (the primary one), size unchanged.
+QPoint ReachablePosition(const QRect& outer, const QList<QRect>& screens);
+// The same against the screens of this display, the primary one first.
+QPoint ReachablePosition(const QRect& outer);
