@@ -12,21 +12,6 @@
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 bool WriteAll(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -40,7 +25,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// A name beside the target that no one else uses; it exists only inside Publish.
+// A name beside the target that no one else uses.
 QByteArray TemporaryName(const QByteArray& name) {
     return '.' + name + ".quillet-" +
            QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -56,12 +41,12 @@ bool Publish(int dirFd, int fd, const QByteArray& name) {
     const char* volatile src = source.constData();
     const char* volatile tmp = temporary.constData();
     const char* volatile dst = name.constData();
-    const volatile int dirFdCopy = dirFd;
+    const volatile int dir = dirFd;
     const pid_t child = ::vfork();
     if (child == 0) {
-        if (::linkat(AT_FDCWD, src, dirFdCopy, tmp, AT_SYMLINK_FOLLOW) != 0) ::_exit(1);
-        if (::renameat(dirFdCopy, tmp, dirFdCopy, dst) != 0) {
-            ::unlinkat(dirFdCopy, tmp, 0);
+        if (::linkat(AT_FDCWD, src, dir, tmp, AT_SYMLINK_FOLLOW) != 0) ::_exit(1);
+        if (::renameat(dir, tmp, dir, dst) != 0) {
+            ::unlinkat(dir, tmp, 0);
             ::_exit(1);
         }
         ::_exit(0);
@@ -74,53 +59,60 @@ bool Publish(int dirFd, int fd, const QByteArray& name) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// For a filesystem without unnamed files: a named temporary file, removed on failure. A kill
-// during the write can leave it behind here.
-ReplaceResult ReplaceThroughNamedFile(int dirFd, const QByteArray& name, mode_t mode,
-                                      const QByteArray& bytes) {
-    const QByteArray temporary = TemporaryName(name);
-    const Fd file(
-        ::openat(dirFd, temporary.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode));
-    if (file.get() < 0) return ReplaceResult::CannotCreate;
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
-        ::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0) {
-        ::unlinkat(dirFd, temporary.constData(), 0);
-        return ReplaceResult::WriteFailed;
-    }
-    return ReplaceResult::Done;
-}
-
 }  // namespace
 
-ReplaceResult ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
+TReplacement::TReplacement(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray name = QFile::encodeName(info.fileName());
-    if (name.isEmpty()) return ReplaceResult::CannotCreate;
-    const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return ReplaceResult::CannotCreate;
+    name_ = QFile::encodeName(info.fileName());
+    if (name_.isEmpty()) return;
+    dir_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) return;
     struct stat old {};
-    const bool exists =
-        ::fstatat(dir.get(), name.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    const Fd file(::openat(dir.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return ReplaceResult::CannotCreate;
-        }
-        return ReplaceThroughNamedFile(dir.get(), name, exists ? old.st_mode & 07777 : 0666, bytes);
+    const bool exists = ::fstatat(dir_, name_.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    file_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (file_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A filesystem without unnamed files: a named one, which a kill can leave behind.
+        namedTemporary_ = TemporaryName(name_);
+        file_ = ::openat(dir_, namedTemporary_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
+                         0666);
+        if (file_ < 0) namedTemporary_.clear();
     }
+    if (file_ < 0) return;
     if (exists) {
         // The owner and group too, where the user may give them (the superuser saving someone
         // else's file); otherwise the new file is the user's own, as any new file is.
-        (void)::fchown(file.get(), old.st_uid, old.st_gid);
-        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return ReplaceResult::CannotCreate;
+        (void)::fchown(file_, old.st_uid, old.st_gid);
+        if (::fchmod(file_, old.st_mode & 07777) != 0) return;
     }
     // On disk before it takes the name, so a crash leaves the old file or the whole new one.
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
-        return ReplaceResult::WriteFailed;
+    prepared_ = WriteAll(file_, bytes) && ::fsync(file_) == 0 ? ReplaceResult::Done
+                                                              : ReplaceResult::WriteFailed;
+}
+
+TReplacement::~TReplacement() {
+    if (!namedTemporary_.isEmpty()) ::unlinkat(dir_, namedTemporary_.constData(), 0);
+    if (file_ >= 0) ::close(file_);
+    if (dir_ >= 0) ::close(dir_);
+}
+
+ReplaceResult TReplacement::Commit() {
+    if (prepared_ != ReplaceResult::Done) return prepared_;
+    prepared_ = ReplaceResult::WriteFailed;  // once only
+    if (namedTemporary_.isEmpty()) {
+        if (!Publish(dir_, file_, name_)) return ReplaceResult::WriteFailed;
+    } else {
+        if (::renameat(dir_, namedTemporary_.constData(), dir_, name_.constData()) != 0) {
+            return ReplaceResult::WriteFailed;
+        }
+        namedTemporary_.clear();
     }
-    if (!Publish(dir.get(), file.get(), name)) return ReplaceResult::WriteFailed;
     // The rename itself on disk too.
-    ::fsync(dir.get());
+    ::fsync(dir_);
     return ReplaceResult::Done;
+}
+
+ReplaceResult ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
+    TReplacement replacement(path, bytes);
+    return replacement.Commit();
 }
