@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "document/FileLock.h"
 #include "platform/AtomicFile.h"
@@ -74,13 +75,14 @@ QString ResolveLinks(const QString& path) {
     return current;
 }
 
-// A file that exists and may not be written: refused before anything is written. A file
-// without any write permission is read-only for the superuser too.
-bool IsReadOnly(const QString& target) {
+// A target that exists and may not be replaced: refused before anything is written. Only a
+// regular file is ever replaced (a device or a pipe never is), and a file without any write
+// permission is read-only for the superuser too.
+bool IsRefusedTarget(const QString& target) {
     const QByteArray native = QFile::encodeName(target);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) return false;  // a new file
-    if (S_ISDIR(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode)) return true;
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
     return ::access(native.constData(), W_OK) != 0;
 }
@@ -134,17 +136,26 @@ QByteArray ReadFileBytes(const QString& path) {
     if (fd < 0) CannotOpen(path);
     const FdCloser closer(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) CannotOpen(path);
+    // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
+    // not, and a folder has no bytes of its own.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) CannotOpen(path);
     // Another copy of the editor writing the file holds it exclusively.
     const FileLock lock(fd, FileLock::Mode::Shared);
     if (!lock.Locked()) CannotOpen(path);
     QByteArray bytes;
-    const qsizetype sizeHint = S_ISREG(st.st_mode) ? static_cast<qsizetype>(st.st_size) + 1 : 0;
-    if (!ReadAll(fd, sizeHint, bytes)) CannotOpen(path);
+    // One byte more than the size, so the end shows without growing the buffer.
+    if (!ReadAll(fd, static_cast<qsizetype>(st.st_size) + 1, bytes)) CannotOpen(path);
     return bytes;
 }
 
-QByteArray LoadTextFile(const QString& path) { return NormalizeLineBreaks(ReadFileBytes(path)); }
+QByteArray LoadTextFile(const QString& path) {
+    try {
+        return NormalizeLineBreaks(ReadFileBytes(path));
+    } catch (const std::bad_alloc&) {
+        // Too big to hold: refused like any file that cannot be read, and nothing is lost.
+        CannotOpen(path);
+    }
+}
 
 QByteArray LoadAboutText(const QString& path) {
     QByteArray text = LoadTextFile(path);
@@ -156,7 +167,7 @@ QByteArray LoadAboutText(const QString& path) {
 void SaveTextFile(const QString& path, const QByteArray& text) {
     if (path.isEmpty()) CannotCreate(path);
     const QString target = ResolveLinks(path);
-    if (IsReadOnly(target)) CannotCreate(path);
+    if (IsRefusedTarget(target)) CannotCreate(path);
     // Held until the new content has replaced the old: no other copy of the editor reads
     // or writes the file meanwhile.
     const FileLock lock(target, FileLock::Mode::Exclusive);

@@ -116,9 +116,28 @@ class TextFileTest : public QObject {
         QTest::newRow("empty name") << QString();
         // The kernel refuses to read this one after it was opened: a real read error.
         QTest::newRow("read error after open") << QStringLiteral("/proc/self/mem");
+        QTest::newRow("a device without end") << QStringLiteral("/dev/zero");
     }
     void openFailuresNameThePathAsGiven() {
         QFETCH(QString, path);
+        QCOMPARE(MessageOf<EFOpenError>([&] { LoadTextFile(path); }),
+                 QStringLiteral("Cannot open file ") + path);
+    }
+
+    void fileTooBigToHoldIsRefused() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer ends the program on an allocation this size");
+#endif
+        QFile overcommit(QStringLiteral("/proc/sys/vm/overcommit_memory"));
+        if (overcommit.open(QIODevice::ReadOnly) && overcommit.readAll().trimmed() == "1") {
+            QSKIP("this kernel promises any amount of memory");
+        }
+        // A sparse terabyte: no disk space, but more than this machine can hold in memory.
+        const QString path = Path(QStringLiteral("huge.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (!f.resize(qint64(1) << 40)) QSKIP("this file system cannot hold a sparse terabyte");
+        f.close();
         QCOMPARE(MessageOf<EFOpenError>([&] { LoadTextFile(path); }),
                  QStringLiteral("Cannot open file ") + path);
     }
@@ -158,6 +177,17 @@ class TextFileTest : public QObject {
                  QStringLiteral("Cannot create file ") + path);
         QVERIFY(QFileInfo(path).isDir());
         QDir(path).removeRecursively();
+    }
+
+    void deviceOrPipeAsTargetIsRefused() {
+        const QString path = Path(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        QCOMPARE(MessageOf<EFCreateError>([&] { SaveTextFile(path, "new"); }),
+                 QStringLiteral("Cannot create file ") + path);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QFile::remove(path);
     }
 
     void writeErrorKeepsTheOldFile() {
