@@ -16,6 +16,7 @@ constexpr const char* kBoundsProperty = "FormBounds";
 // enough of the title bar to grab it.
 constexpr int kTitleStrip = 24;
 constexpr int kMinGrab = 32;
+constexpr const char* kWatcherName = "FormBoundsWatcher";
 
 void Apply(QWidget& form, const QRect& outer) {
     // The frame's extents, as far as they are known yet (none before the first show).
@@ -33,6 +34,7 @@ void Apply(QWidget& form, const QRect& outer) {
 class FrameWatcher : public QObject {
   public:
     explicit FrameWatcher(QWidget& form) : QObject(&form), form_(&form) {
+        setObjectName(QLatin1String(kWatcherName));
         form.installEventFilter(this);
     }
 
@@ -84,7 +86,7 @@ void SetFormBounds(QWidget& form, const QRect& outer) {
     form.setProperty(kBoundsProperty, outer);
     Apply(form, outer);
     if (!form.isVisible() &&
-        !form.findChild<FrameWatcher*>(QString(), Qt::FindDirectChildrenOnly)) {
+        !form.findChild<QObject*>(QLatin1String(kWatcherName), Qt::FindDirectChildrenOnly)) {
         new FrameWatcher(form);  // owned by the form; it goes once its work is done
     }
 }

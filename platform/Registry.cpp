@@ -59,13 +59,15 @@ QString AsideName(const QString& hivePath) {
 // system drops it when a program ends, however it ends.
 class TRegistry::Lock {
   public:
-    static std::unique_ptr<Lock> Acquire(const QString& folder) {
-        if (!QDir().mkpath(folder)) return nullptr;
+    // Exclusive for a program's writes, shared for a read of the whole file. A shared lock
+    // makes no folder: with no folder there is nothing to read.
+    static std::unique_ptr<Lock> Acquire(const QString& folder, bool exclusive) {
+        if (exclusive && !QDir().mkpath(folder)) return nullptr;
         const int fd =
             ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return nullptr;
         const QDeadlineTimer deadline(kLockWaitMs);
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
                 ::close(fd);
                 return nullptr;
@@ -122,16 +124,23 @@ void TRegistry::LoadFromDisk() {
     hive_ = TRegHive();
     unreadable_ = false;
     const QString path = HivePath();
-    QFile file(path);
-    if (!QFileInfo::exists(path)) return;
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        unreadable_ = true;
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        unreadable_ = true;
-        return;
+    QByteArray bytes;
+    {
+        // A program's save is many replacements of the file: wait until it is over, so that
+        // what is read is one whole save.
+        std::unique_ptr<Lock> shared;
+        if (!lock_) shared = Lock::Acquire(Folder(path), false);
+        if (!QFileInfo::exists(path)) return;
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            unreadable_ = true;
+            return;
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            unreadable_ = true;
+            return;
+        }
     }
     int badLine = 0;
     if (auto parsed = TRegHive::Parse(bytes, &badLine)) {
@@ -146,7 +155,7 @@ void TRegistry::KeepAside(const QString& reason) {
     // Under the lock, so that two programs finding the same bad file move it only once.
     std::unique_ptr<Lock> temporary;
     if (!lock_) {
-        temporary = Lock::Acquire(Folder(path));
+        temporary = Lock::Acquire(Folder(path), true);
         if (temporary) {
             // Another program may have dealt with it meanwhile.
             QFile again(path);
@@ -230,7 +239,7 @@ void TRegistry::ReleaseLock() { lock_.reset(); }
 
 void TRegistry::BeginWrite(const QString& failure) {
     if (!lock_) {
-        lock_ = Lock::Acquire(Folder(HivePath()));
+        lock_ = Lock::Acquire(Folder(HivePath()), true);
         if (!lock_) throw ERegistryException(failure);
         // Now that no one else writes, start from what is on disk.
         LoadFromDisk();

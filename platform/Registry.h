@@ -25,7 +25,8 @@ enum : unsigned {
 // one accessor replace the file together, atomically, when the key is closed or the accessor
 // released (platform/AtomicFile). They hold the hive's lock until then, so two programs saving
 // at once never mix their values, the one that saves last wins, and a program killed part-way
-// leaves the hive as it was.
+// leaves the hive as it was. An accessor reads the file once, at its first operation, after
+// any save in progress has ended, and works from that copy.
 //
 // A hive file that does not parse is kept aside under a new name beside it, never overwritten:
 // the first operation that reads the hive then raises ERegistryException saying so, and the

@@ -1,6 +1,8 @@
 #include "forms/prefs/PrefsFrm.h"
 
+#include <QCheckBox>
 #include <QStyle>
+#include <algorithm>
 
 #include "forms/main/MainUnit.h"
 #include "platform/Application.h"
@@ -15,6 +17,11 @@ TPrefsForm::TPrefsForm() : QDialog(nullptr) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     move(289, 198);
+    // The definition's widths were made for its own face; where another face stands in and
+    // is wider, a caption would be cut off: the box grows to fit it, from the same corner.
+    for (QCheckBox* box : {IconToggleCheck, WordWrapCheck, SnapCheck, DefaultEditorCheck}) {
+        box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+    }
     OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     RevertDefaultBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

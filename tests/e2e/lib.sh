@@ -79,6 +79,22 @@ wait_exit() {
     return 1
 }
 
+# wait_exit_status PID [SECONDS]: waits for the process to end and sets EXIT_STATUS to its
+# exit code. Call it directly, never inside $(...): a subshell cannot learn the exit code of a
+# process its parent started, and bash then reports -1 (wait_exit above has that trouble).
+wait_exit_status() {
+    local pid=$1 limit=${2:-20} i
+    for i in $(seq 1 $((limit * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            EXIT_STATUS=0
+            wait "$pid" || EXIT_STATUS=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # Sends keys to whatever window has the focus, the way a keyboard does.
 keys() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 30 "$1"; }
