@@ -129,16 +129,26 @@ QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
     return out;
 }
 
+qsizetype MaxDocumentBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    constexpr qsizetype kFloor = qsizetype(64) << 20;
+    if (pages <= 0 || pageSize <= 0) return kFloor;
+    return std::max(qsizetype(pages) * pageSize / 16, kFloor);
+}
+
 QByteArray ReadFileBytes(const QString& path) {
     if (path.isEmpty()) CannotOpen(path);
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a pipe would otherwise wait for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) CannotOpen(path);
     const FdCloser closer(fd);
     struct stat st {};
     // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
     // not, and a folder has no bytes of its own.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) CannotOpen(path);
+    if (st.st_size > MaxDocumentBytes()) CannotOpen(path);
     // Another copy of the editor writing the file holds it exclusively.
     const FileLock lock(fd, FileLock::Mode::Shared);
     if (!lock.Locked()) CannotOpen(path);
