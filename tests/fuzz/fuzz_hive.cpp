@@ -2,13 +2,22 @@
 //  - parsing either fails cleanly, naming the offending line, or gives a hive;
 //  - writing that hive and parsing it again gives the same keys, value names, types and data;
 //  - writing it a second time gives the same bytes;
+//  - the registry over that file as the editor's hive either reads it, or raises our
+//    ERegistryException once and keeps the file aside byte for byte, then works on;
 //  - nothing crashes, and the work stays within libFuzzer's -timeout.
+#include <unistd.h>
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Exception.h"
+#include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 
 namespace {
@@ -45,12 +54,67 @@ void ExpectSame(const TRegHive& first, const TRegHive& second) {
     }
 }
 
+// A private configuration folder on a memory filesystem when there is one.
+const QString& ConfigHome() {
+    static const QString dir = [] {
+        QByteArray templ = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        templ += "/quillet-fuzz-hive-XXXXXX";
+        if (!::mkdtemp(templ.data())) Fail("cannot make a configuration folder");
+        qputenv("XDG_CONFIG_HOME", templ);
+        return QFile::decodeName(templ);
+    }();
+    return dir;
+}
+
+// The bytes as the hive file, read through the registry as the editor reads its settings.
+void ReadThroughRegistry(const QByteArray& text, bool parses) {
+    const QString hive = TRegistry::HivePath();
+    QDir folder(QFileInfo(hive).absolutePath());
+    folder.removeRecursively();
+    if (!folder.mkpath(QStringLiteral("."))) Fail("cannot make the hive folder");
+    QFile file(hive);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) Fail("write");
+    file.close();
+    bool reported = false;
+    try {
+        TRegistry reg;
+        try {
+            reg.OpenKey(QStringLiteral("Software"), false);
+        } catch (const ERegistryException&) {
+            reported = true;
+        }
+        if (reg.OpenKey(QStringLiteral("\\Software\\Quillet"), false)) {
+            for (const char* name : {"Window_Top", "Font", "ToolBar"}) {
+                try {
+                    reg.ReadInteger(QLatin1String(name));
+                } catch (const ERegistryException&) {
+                }
+                try {
+                    reg.ReadString(QLatin1String(name));
+                } catch (const ERegistryException&) {
+                }
+            }
+        }
+    } catch (const Exception&) {
+        Fail("a second error after the report");
+    }
+    if (reported == parses) Fail("the report does not match whether the hive parses");
+    if (!parses) {
+        const QStringList aside = folder.entryList({QStringLiteral("user.reg.corrupt-*")});
+        if (aside.size() != 1) Fail("the damaged hive was not kept aside");
+        QFile kept(folder.filePath(aside[0]));
+        if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != text) Fail("kept-aside bytes");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     int badLine = 0;
     const auto hive = TRegHive::Parse(text, &badLine);
+    ConfigHome();
+    ReadThroughRegistry(text, hive.has_value());
     if (!hive) {
         if (badLine < 1) Fail("a failed parse names no line");
         return 0;
