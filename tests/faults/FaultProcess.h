@@ -36,3 +36,7 @@ class FaultProcess {
 
 // The full path of a helper program built beside the test executable.
 QString HelperPath(const QString& name);
+
+// Whether the folder's filesystem makes files without a name (O_TMPFILE). Where it does not,
+// a save can only write to a named temporary file, which a kill during the write leaves behind.
+bool UnnamedFilesSupported(const QString& folder);

@@ -215,6 +215,12 @@ class DocumentFaultsTest : public QObject {
         qInfo("%d saves killed (seed %u): %lld bytes lost, %d left a file beside the target %s",
               kKills, seed, qlonglong(lost), strays, qPrintable(firstStrays.join(u' ')));
         QCOMPARE(lost, 0);
+        if (!UnnamedFilesSupported(Folder())) {
+            QWARN(
+                "this filesystem makes no unnamed files: a killed save can leave its "
+                "temporary file, and the count above is not held to zero");
+            return;
+        }
         QCOMPARE(strays, 0);
     }
 };

@@ -114,6 +114,12 @@ class HiveFaultsTest : public QObject {
             "beside it %s",
             kKills, seed, torn, strays, qPrintable(firstFault));
         QCOMPARE(torn, 0);
+        if (!UnnamedFilesSupported(Folder())) {
+            QWARN(
+                "this filesystem makes no unnamed files: a killed save can leave its "
+                "temporary file, and the count above is not held to zero");
+            return;
+        }
         QCOMPARE(strays, 0);
     }
 
