@@ -74,8 +74,10 @@ TReplacement::TReplacement(const QString& path, const QByteArray& bytes) {
     if (dir_ < 0) return;
     struct stat old {};
     const bool exists = ::fstatat(dir_, name_.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    file_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (file_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // An unnamed file is named through /proc; without /proc it could never get a name.
+    const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    file_ = canName ? ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
+    if (!canName || (file_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
         // A filesystem without unnamed files: a named one, which a kill can leave behind.
         namedTemporary_ = TemporaryName(name_);
         file_ = ::openat(dir_, namedTemporary_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
