@@ -35,6 +35,10 @@ class FrameWatcher : public QObject {
   public:
     explicit FrameWatcher(QWidget& form) : QObject(&form), form_(&form) {
         setObjectName(QLatin1String(kWatcherName));
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, this, &QObject::deleteLater);
+        settle_.setSingleShot(true);
+        connect(&settle_, &QTimer::timeout, this, [this] { Settle(); });
         form.installEventFilter(this);
     }
 
@@ -42,14 +46,10 @@ class FrameWatcher : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != form_) return false;
         const QEvent::Type t = event->type();
-        if (t == QEvent::Show && !deadline_.isActive()) {
-            deadline_.setSingleShot(true);
-            connect(&deadline_, &QTimer::timeout, this, &QObject::deleteLater);
-            deadline_.start(kFrameWaitMs);
-        }
+        if (t == QEvent::Show && !deadline_.isActive()) deadline_.start(kFrameWaitMs);
         if (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize) {
             // After the event: the frame extents arrive with the window manager's reply.
-            QTimer::singleShot(0, this, [this] { Settle(); });
+            settle_.start(0);
         }
         return false;
     }
@@ -73,6 +73,7 @@ class FrameWatcher : public QObject {
     static constexpr int kFrameWaitMs = 3000;
     QPointer<QWidget> form_;
     QTimer deadline_;
+    QTimer settle_;
     bool done_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/RegistryHive.h"
 
 #include <QList>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/CodePage.h"
 

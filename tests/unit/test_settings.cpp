@@ -432,6 +432,20 @@ class TestSettings : public QObject {
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));
     }
 
+    void keyRemovedWhileRunningComesBackWhole() {
+        ScriptedSeam seam;
+        QuilletForms forms;
+        forms.main->StatusBarMenu->trigger();
+        QVERIFY(QFile::remove(config_->HivePath()));
+        QVERIFY(CloseQuery(*forms.main));
+        TSettings want = DefaultSettings();
+        want.StatusBar = false;
+        VerifyWholeKey(*config_, want);
+        // Only the editor's key: nothing was written into Software itself.
+        QVERIFY(config_->Hive()->Find(u"Software"_qs)->Values.empty());
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+    }
+
     void failedSaveLetsTheWindowClose() {
         ScriptedSeam seam;
         QuilletForms forms;
