@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quillet and runs every test, headless: once in the optimised build, once more with
 # Qt's plain-text widget behind the editor control (preset plaintext), then under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes the file readers and writers.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/install-deps" --test
@@ -11,3 +11,5 @@ for preset in default plaintext asan; do
     cmake --build --preset "$preset"
     ctest --preset "$preset" "$@"
 done
+# The readers and writers under libFuzzer, a minute each.
+"$here/tests/fuzz/run" 60

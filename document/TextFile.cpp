@@ -6,13 +6,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "document/FileLock.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -129,16 +129,26 @@ QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
     return out;
 }
 
+qsizetype MaxDocumentBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    constexpr qsizetype kFloor = qsizetype(64) << 20;
+    if (pages <= 0 || pageSize <= 0) return kFloor;
+    return std::max(qsizetype(pages) * pageSize / 16, kFloor);
+}
+
 QByteArray ReadFileBytes(const QString& path) {
     if (path.isEmpty()) CannotOpen(path);
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a pipe would otherwise wait for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) CannotOpen(path);
     const FdCloser closer(fd);
     struct stat st {};
     // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
     // not, and a folder has no bytes of its own.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) CannotOpen(path);
+    if (st.st_size > MaxDocumentBytes()) CannotOpen(path);
     // Another copy of the editor writing the file holds it exclusively.
     const FileLock lock(fd, FileLock::Mode::Shared);
     if (!lock.Locked()) CannotOpen(path);
@@ -173,24 +183,15 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
     const FileLock lock(target, FileLock::Mode::Exclusive);
     if (lock.Descriptor() >= 0 && !lock.Locked()) CannotCreate(path);
 
-    // The new content goes to a temporary file beside the target, is flushed to disk and
-    // then renamed over it; the temporary file takes the target's permissions.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) CannotCreate(path);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        FailedToSave();
+    // The old file is replaced only by the whole new content, flushed to disk, and a killed
+    // save leaves no temporary file beside it; the new file takes the target's owner and
+    // permissions.
+    switch (ReplaceFileAtomically(target, text)) {
+        case ReplaceResult::Done:
+            return;
+        case ReplaceResult::CannotCreate:
+            CannotCreate(path);
+        case ReplaceResult::WriteFailed:
+            FailedToSave();
     }
-    // The replaced file's owner and group too, where the user may give them (the superuser
-    // saving someone's file); otherwise the new file is the user's own, as any new file is.
-    struct stat old {};
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
-        (void)::fchown(file.handle(), old.st_uid, old.st_gid);
-    }
-    // On disk before the rename, so a crash leaves the old file or the whole new one.
-    if (!file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        FailedToSave();
-    }
-    if (!file.commit()) FailedToSave();
 }

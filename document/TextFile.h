@@ -13,8 +13,14 @@ QByteArray NormalizeLineBreaks(const QByteArray& bytes);
 
 // The file's bytes, read under a shared advisory lock: other readers are welcome, a writer
 // holding the file is not. Throws EFOpenError "Cannot open file %s" when the file cannot be
-// opened, is locked for writing, or a read fails part-way.
+// opened, is no regular file, is larger than MaxDocumentBytes, is locked for writing, or a read
+// fails part-way.
 QByteArray ReadFileBytes(const QString& path);
+
+// The largest document file the editor takes, in bytes: it holds about eight bytes of memory
+// for each byte of text, so a file that would need more than half of this machine's memory is
+// refused before it is read.
+qsizetype MaxDocumentBytes();
 
 // A document file as editor text: its bytes with the line breaks normalised.
 QByteArray LoadTextFile(const QString& path);

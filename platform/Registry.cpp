@@ -13,6 +13,7 @@
 #include <QThread>
 #include <cerrno>
 
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 
@@ -52,35 +53,6 @@ QString AsideName(const QString& hivePath) {
     return name;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Replaces the file with these bytes so that readers see the old file or the new one, never
-// a part: a temporary file in the same folder, written, flushed to disk, then renamed over
-// the old one. Every step is checked; on failure the old file is left as it was.
-bool ReplaceFile(const QString& path, const QByteArray& bytes) {
-    QByteArray temp = QFile::encodeName(path) + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.constData(), QFile::encodeName(path).constData())) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // The hive's lock: an exclusive flock on its folder, so no lock file is left behind. The
@@ -118,7 +90,10 @@ class TRegistry::Lock {
 
 TRegistry::TRegistry(unsigned access) : access_(access) {}
 
-TRegistry::~TRegistry() = default;
+TRegistry::~TRegistry() {
+    // Left without CloseKey (a write failed part-way): what was written before still counts.
+    if (pending_) pending_->Commit();
+}
 
 QString TRegistry::HivePath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -252,7 +227,12 @@ bool TRegistry::CreateKey(const QString& key) {
 void TRegistry::CloseKey() {
     keyOpen_ = false;
     currentPath_.clear();
+    // The accessor's writes reach the file together, so a program killed part-way through its
+    // writes leaves the hive as it was before them.
+    const bool stored = !pending_ || pending_->Commit() == ReplaceResult::Done;
+    pending_.reset();
     ReleaseLock();
+    if (!stored) throw ERegistryException(pendingFailure_);
 }
 
 void TRegistry::ReleaseLock() { lock_.reset(); }
@@ -269,7 +249,11 @@ void TRegistry::BeginWrite(const QString& failure) {
 }
 
 void TRegistry::Store(TRegHive changed, const QString& failure) {
-    if (!ReplaceFile(HivePath(), changed.Serialize())) throw ERegistryException(failure);
+    // Written and flushed now, so a full disk fails this write; in place at CloseKey.
+    auto next = std::make_unique<TReplacement>(HivePath(), changed.Serialize());
+    if (next->Prepared() != ReplaceResult::Done) throw ERegistryException(failure);
+    pending_ = std::move(next);
+    pendingFailure_ = failure;
     hive_ = std::move(changed);
 }
 

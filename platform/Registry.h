@@ -6,6 +6,8 @@
 
 #include "platform/RegistryHive.h"
 
+class TReplacement;
+
 using HKEY = std::uint32_t;
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
 
@@ -19,11 +21,12 @@ enum : unsigned {
 
 // An accessor of the current user's registry. The hive is one file,
 // $XDG_CONFIG_HOME/<application>/user.reg (~/.config when the variable is unset), in the
-// text form of TRegHive. Every write replaces the file atomically (a temporary file in the same
-// folder, flushed, then renamed), and the writes of one accessor hold the hive's lock until
-// the key is closed or the accessor released, so two programs saving at once never mix their
-// values and the one that saves last wins. An accessor reads the file once, at its first
-// operation, after any save in progress has ended, and works from that copy.
+// text form of TRegHive. Every write is written and flushed to disk at once, and the writes of
+// one accessor replace the file together, atomically, when the key is closed or the accessor
+// released (platform/AtomicFile). They hold the hive's lock until then, so two programs saving
+// at once never mix their values, the one that saves last wins, and a program killed part-way
+// leaves the hive as it was. An accessor reads the file once, at its first operation, after
+// any save in progress has ended, and works from that copy.
 //
 // A hive file that does not parse is kept aside under a new name beside it, never overwritten:
 // the first operation that reads the hive then raises ERegistryException saying so, and the
@@ -50,6 +53,8 @@ class TRegistry {
     // create key %s" when it cannot.
     bool CreateKey(const QString& key);
     bool KeyExists(const QString& key);
+    // Raises "Failed to set data for '%s'" for the last value written when the writes cannot
+    // take the file's place.
     void CloseKey();
 
     bool ValueExists(const QString& name);
@@ -91,4 +96,6 @@ class TRegistry {
     bool keyOpen_ = false;
     QString currentPath_;
     std::unique_ptr<Lock> lock_;
+    std::unique_ptr<TReplacement> pending_;  // the writes so far, not yet in the file's place
+    QString pendingFailure_;
 };

@@ -107,7 +107,8 @@ TSettings ReadSettings(const TSettingsReport& report) {
     for (const TSettingValue& v : SettingValues()) {
         Attempt(report, [&] { ReadValue(reg, s, v); });
     }
-    reg.CloseKey();
+    // Stores a first run's defaults.
+    Attempt(report, [&] { reg.CloseKey(); });
     return s;
 }
 

@@ -245,6 +245,7 @@ class MainWindowTest : public QObject {
         ScriptedSeam seam;
         seam.ExpectColorDialog([](TColorDialog&) { return false; });
         QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
         QCOMPARE(backColor.count(), 1);
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));
         QCOMPARE(w()->RichEdit->Font().Style, 0u);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replacing a file's whole content at once: whatever happens to the process, the file holds its
+// complete old content or the complete new one, and nothing is left beside it.
+//
+// The new content goes to a file without a name in the target's folder (O_TMPFILE) and is
+// flushed to disk; committing gives it a temporary name and renames it over the target. Those
+// two steps run in a short-lived child process, so even a kill of the caller between them
+// cannot leave the temporary name behind. An existing target's owner and permissions are kept.
+// The caller resolves symbolic links first: the path is replaced as it stands.
+enum class ReplaceResult {
+    Done,
+    CannotCreate,  // nothing written: the folder is missing, read-only or not ours
+    WriteFailed,   // the writing, flushing or renaming failed; the target is as it was
+};
+
+// A new content written and flushed beside its target, not yet in its place. Dropped without
+// Commit, it vanishes and the target stays as it was.
+class TReplacement {
+  public:
+    TReplacement(const QString& path, const QByteArray& bytes);
+    ~TReplacement();
+    TReplacement(const TReplacement&) = delete;
+    TReplacement& operator=(const TReplacement&) = delete;
+
+    // Done when the content is ready to take the target's place.
+    ReplaceResult Prepared() const { return prepared_; }
+    // Puts it in the target's place; once only.
+    ReplaceResult Commit();
+
+  private:
+    int dir_ = -1;
+    int file_ = -1;
+    QByteArray name_;
+    QByteArray namedTemporary_;  // only where the filesystem has no unnamed files
+    ReplaceResult prepared_ = ReplaceResult::CannotCreate;
+};
+
+// Prepares and commits in one go.
+ReplaceResult ReplaceFileAtomically(const QString& path, const QByteArray& bytes);

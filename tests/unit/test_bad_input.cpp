@@ -1,0 +1,262 @@
+// Files the editor cannot take as documents, named on the command line or chosen in the open
+// dialog: each gets "Cannot open file" with its path, nothing hangs, and the editor keeps what
+// it had. A binary file is no bad input: it opens, and saves back byte for byte.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "document/TextFile.h"
+#include "forms/main/Stringslib.h"
+#include "platform/Application.h"
+#include "tests/support/QuilletForms.h"
+#include "tests/support/ScriptedSeam.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// The program's first argument, read from here each time the application is asked for it.
+char g_argument[4096] = "";
+
+void SetArgument(const QString& argument) {
+    const QByteArray bytes = QFile::encodeName(argument);
+    QVERIFY(static_cast<size_t>(bytes.size()) < sizeof g_argument);
+    std::memcpy(g_argument, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray BytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+// Every line break made CR LF, worked out apart from the reader: CR LF to LF, lone CR to LF,
+// then LF to CR LF.
+QByteArray CrLf(QByteArray bytes) {
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    return bytes.replace("\n", "\r\n");
+}
+
+// Reads as nobody for its lifetime where the test runs as the superuser, for whom no
+// permission stops a read.
+class Unprivileged {
+  public:
+    Unprivileged() {
+        if (::geteuid() == 0) active_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    }
+    ~Unprivileged() {
+        if (active_) {
+            (void)!::seteuid(0);
+            (void)!::setegid(0);
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    // Whether permissions now stop reads.
+    bool Effective() const { return active_ || ::geteuid() != 0; }
+
+  private:
+    bool active_ = false;
+};
+
+}  // namespace
+
+class BadInputTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+    QTemporaryDir config_;
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    // Makes the bad file of that kind and gives its path.
+    QString Make(const QString& kind) {
+        if (kind == u"folder") {
+            QDir().mkpath(Path("a folder.txt"));
+            return Path("a folder.txt");
+        }
+        if (kind == u"pipe") {
+            ::mkfifo(QFile::encodeName(Path("pipe.txt")).constData(), 0666);
+            return Path("pipe.txt");
+        }
+        if (kind == u"device") return QStringLiteral("/dev/zero");
+        if (kind == u"unreadable") {
+            WriteBytes(Path("secret.txt"), "not for you");
+            ::chmod(QFile::encodeName(Path("secret.txt")).constData(), 0200);
+            (void)!::chown(QFile::encodeName(Path("secret.txt")).constData(), kNobody, kNobody);
+            return Path("secret.txt");
+        }
+        if (kind == u"too big") {
+            // Sparse: no disk space, one byte more than the editor takes.
+            QFile f(Path("huge.txt"));
+            if (!f.open(QIODevice::WriteOnly) || !f.resize(MaxDocumentBytes() + 1)) return {};
+            return Path("huge.txt");
+        }
+        return {};
+    }
+
+    void AddKinds() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"folder", "pipe", "device", "unreadable", "too big"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+        }
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QVERIFY(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        // The settings exist and are open to nobody too, who builds the window in one case.
+        {
+            ScriptedSeam seam;
+            QuilletForms firstRun;
+        }
+        for (const QString& path : {config_.path(), config_.filePath(QStringLiteral("quillet"))}) {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+        }
+        QVERIFY(
+            ::chmod(
+                QFile::encodeName(config_.filePath(QStringLiteral("quillet/user.reg"))).constData(),
+                0666) == 0);
+        // Passable for nobody, who must get as far as the file itself.
+        QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
+    }
+    void init() {
+        DocTitle.clear();
+        DocPath.clear();
+        DocModified = 0;
+    }
+    void cleanup() { SetArgument(QString()); }
+
+    void namedOnTheCommandLine_data() { AddKinds(); }
+    void namedOnTheCommandLine() {
+        QFETCH(QString, kind);
+        const QString path = Make(kind);
+        if (path.isEmpty()) QSKIP("this file system cannot hold the file");
+        SetArgument(path);
+        ScriptedSeam seam;
+        seam.ExpectErrorBox(QStringLiteral("Cannot open file ") + path + u'.');
+        std::unique_ptr<QuilletForms> forms;
+        {
+            const Unprivileged reader;
+            if (kind == u"unreadable" && !reader.Effective()) {
+                QSKIP("cannot drop the superuser's rights here, and they read any file");
+            }
+            forms = std::make_unique<QuilletForms>();
+        }
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(forms->main->windowTitle(), QStringLiteral("Quillet v1.0"));
+        QCOMPARE(DocTitle, QStringLiteral("Noname.txt"));
+        QCOMPARE(DocPath, QString());
+        QCOMPARE(forms->main->RichEdit->Text(), QByteArray());
+    }
+
+    void chosenInTheOpenDialog_data() { AddKinds(); }
+    void chosenInTheOpenDialog() {
+        QFETCH(QString, kind);
+        const QString path = Make(kind);
+        if (path.isEmpty()) QSKIP("this file system cannot hold the file");
+        ScriptedSeam seam;
+        QuilletForms forms;
+        const QString previous = Path("previous.txt");
+        WriteBytes(previous, "kept\r\ntext");
+        seam.ExpectOpenDialog([previous](TOpenDialog& d) {
+            d.FileName = previous;
+            return true;
+        });
+        forms.main->Open1->trigger();
+        seam.ExpectOpenDialog([path](TOpenDialog& d) {
+            d.FileName = path;
+            return true;
+        });
+        seam.ExpectErrorBox(QStringLiteral("Cannot open file ") + path + u'.');
+        {
+            const Unprivileged reader;
+            if (kind == u"unreadable" && !reader.Effective()) {
+                QSKIP("cannot drop the superuser's rights here, and they read any file");
+            }
+            forms.main->Open1->trigger();
+        }
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(forms.main->RichEdit->Text(), QByteArray("kept\r\ntext"));
+        QCOMPARE(forms.main->windowTitle(), QStringLiteral("previous.txt"));
+        QCOMPARE(DocPath, previous);
+        QCOMPARE(DocModified, 0);
+    }
+
+    // Any bytes at all open, show, and save back with only their line breaks made CR LF.
+    void binaryFileRoundTrips_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray all;
+        for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+        QTest::newRow("every byte value") << all;
+        QByteArray backwards = all;
+        std::reverse(backwards.begin(), backwards.end());
+        QTest::newRow("every byte value backwards") << backwards;
+        const quint32 seed = 20261222;
+        QRandomGenerator random(seed);
+        QByteArray noise(1 << 16, Qt::Uninitialized);
+        for (char& c : noise) c = static_cast<char>(random.bounded(256));
+        QTest::newRow("64 KB of noise") << noise;
+        QByteArray utf16;
+        for (const char16_t c : u"UTF-16 text\r\nwith two lines") {
+            utf16 += static_cast<char>(c & 0xFF);
+            utf16 += static_cast<char>(c >> 8);
+        }
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") + utf16;
+    }
+    void binaryFileRoundTrips() {
+        QFETCH(QByteArray, bytes);
+        const QString binary = Path("binary.bin");
+        const QString copy = Path("copy.bin");
+        WriteBytes(binary, bytes);
+        QFile::remove(copy);
+        ScriptedSeam seam;
+        QuilletForms forms;
+        seam.ExpectOpenDialog([binary](TOpenDialog& d) {
+            d.FileName = binary;
+            return true;
+        });
+        forms.main->Open1->trigger();
+        QCOMPARE(forms.main->RichEdit->Text(), CrLf(bytes));
+        seam.ExpectSaveDialog([copy](TSaveDialog& d) {
+            d.FileName = copy;
+            return true;
+        });
+        forms.main->SaveAs1->trigger();
+        forms.main->Save1->trigger();  // and over itself
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(BytesOf(copy), CrLf(bytes));
+        QCOMPARE(BytesOf(binary), bytes);
+    }
+};
+
+// The suite runs inside the editor's application object, started as "quillet ARGUMENT".
+int main(int argc, char** argv) {
+    int appArgc = 2;
+    char name[] = "quillet";
+    char* appArgv[] = {name, g_argument, nullptr};
+    TApplication app(appArgc, appArgv);
+    BadInputTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "test_bad_input.moc"
