@@ -18,11 +18,11 @@ for bad in "a folder" pipe.txt /dev/zero; do
     pid=$!
     E2E_PIDS+=($pid)
     box=$(wait_window "Quillet") || fail "$bad: no error box"
-    xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+    activate "$box"
     keys Return
     win=$(wait_window "Quillet v1.0") || fail "$bad: no main window after the error box"
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-    keys alt+F4
+    activate "$win"
+    close_without_saving "$pid"
     wait_exit "$pid" || fail "$bad: the editor did not end after Alt+F4"
     [[ "$EXIT_CODE" == 0 ]] || fail "$bad: exit code $EXIT_CODE, expected 0"
 done

@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/Application.h"
 
 // A test program's main: the suite runs inside the editor's own application object, under
-// the executable name "quillet", so the application title is "Quillet".
-#define QUILLET_TEST_MAIN(TestClass)             \
-    int main(int argc, char** argv) {            \
-        int appArgc = 1;                         \
-        char name[] = "quillet";                 \
-        char* appArgv[] = {name, nullptr};       \
-        TApplication app(appArgc, appArgv);      \
-        TestClass suite;                         \
-        return QTest::qExec(&suite, argc, argv); \
+// the executable name "quillet", so the application title is "Quillet". The settings go to a
+// folder of the program's own, so no test reads or writes the user's real settings, and
+// suites running side by side never share a hive; a test may still point elsewhere.
+#define QUILLET_TEST_MAIN(TestClass)                                   \
+    int main(int argc, char** argv) {                                  \
+        QTemporaryDir settingsHome;                                    \
+        qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit()); \
+        int appArgc = 1;                                               \
+        char name[] = "quillet";                                       \
+        char* appArgv[] = {name, nullptr};                             \
+        TApplication app(appArgc, appArgv);                            \
+        TestClass suite;                                               \
+        return QTest::qExec(&suite, argc, argv);                       \
     }

@@ -14,17 +14,12 @@
 #include "forms/main/Stringslib.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 namespace {
 
 const QString kAboutFile = QStringLiteral("About Quillet.txt");
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 }  // namespace
 

@@ -18,33 +18,14 @@
 #include "document/TextFile.h"
 #include "forms/main/Stringslib.h"
 #include "platform/Application.h"
+#include "tests/support/CommandLineArgument.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-// The program's first argument, read from here each time the application is asked for it.
-char g_argument[4096] = "";
-
-void SetArgument(const QString& argument) {
-    const QByteArray bytes = QFile::encodeName(argument);
-    QVERIFY(static_cast<size_t>(bytes.size()) < sizeof g_argument);
-    std::memcpy(g_argument, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray BytesOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
 
 // Every line break made CR LF, worked out apart from the reader: CR LF to LF, lone CR to LF,
 // then LF to CR LF.
@@ -249,14 +230,6 @@ class BadInputTest : public QObject {
     }
 };
 
-// The suite runs inside the editor's application object, started as "quillet ARGUMENT".
-int main(int argc, char** argv) {
-    int appArgc = 2;
-    char name[] = "quillet";
-    char* appArgv[] = {name, g_argument, nullptr};
-    TApplication app(appArgc, appArgv);
-    BadInputTest suite;
-    return QTest::qExec(&suite, argc, argv);
-}
+QUILLET_TEST_MAIN_WITH_ARGUMENT(BadInputTest)
 
 #include "test_bad_input.moc"

@@ -8,35 +8,13 @@
 
 #include "forms/main/Stringslib.h"
 #include "platform/Application.h"
+#include "tests/support/CommandLineArgument.h"
 #include "tests/support/EditorTyping.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
+#include "tests/support/TestFiles.h"
 
-namespace {
-
-// The program's first argument. The application reads its arguments from this buffer each
-// time they are asked for, so a test can name a different file before it builds the forms.
-char g_argument[4096] = "";
-
-void SetArgument(const QString& argument) {
-    const QByteArray bytes = QFile::encodeName(argument);
-    QVERIFY(static_cast<size_t>(bytes.size()) < sizeof g_argument);
-    std::memcpy(g_argument, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray BytesOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -123,14 +101,6 @@ class CommandLineTest : public QObject {
     }
 };
 
-// The suite runs inside the editor's application object, started as "quillet ARGUMENT".
-int main(int argc, char** argv) {
-    int appArgc = 2;
-    char name[] = "quillet";
-    char* appArgv[] = {name, g_argument, nullptr};
-    TApplication app(appArgc, appArgv);
-    CommandLineTest suite;
-    return QTest::qExec(&suite, argc, argv);
-}
+QUILLET_TEST_MAIN_WITH_ARGUMENT(CommandLineTest)
 
 #include "test_command_line.moc"

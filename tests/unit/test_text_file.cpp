@@ -11,21 +11,10 @@
 #include "tests/support/ByteCases.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherProcessLock.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 namespace {
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray BytesOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
 
 // The message of the error that running f throws, or "<none>".
 template <class E, class F>
