@@ -86,6 +86,8 @@ class TRichEdit : public QWidget {
 
     // The menu item whose shortcut the key press is, if any.
     QAction* MenuItemOfKey(const QKeyEvent& key) const;
+    // The editing widget, as a plain widget, for the parts that do not depend on which it is.
+    QWidget* EditingWidget() const;
     void ApplyColors();
     int ToEditorPosition(int position) const;
     int FromEditorPosition(int editorPosition) const;

@@ -120,65 +120,8 @@ int TRichEdit::ReplaceAll(const QString& text, const QString& replacement, TSear
                                               (options & stWholeWord) != 0));
 }
 
-void TRichEdit::SetFocus() {
-    if (QWidget* w = window()) w->activateWindow();
-    edit_->setFocus(Qt::OtherFocusReason);
-}
-
-void TRichEdit::SetFont(const TFont& font) {
-    font_ = font;
-    edit_->setFont(font.ToQFont());
-    ApplyColors();
-}
-
-void TRichEdit::SetColor(TColor color) {
-    color_ = color;
-    ApplyColors();
-}
-
-void TRichEdit::ApplyColors() {
-    QPalette p = edit_->palette();
-    p.setColor(QPalette::Base, ColorToQColor(color_));
-    p.setColor(QPalette::Text, ColorToQColor(font_.Color));
-    edit_->setPalette(p);
-}
-
 bool TRichEdit::WordWrap() const { return edit_->WordWrap(); }
 
 void TRichEdit::SetWordWrap(bool wrap) { edit_->SetWordWrap(wrap); }
 
-QAction* TRichEdit::MenuItemOfKey(const QKeyEvent& key) const {
-    if (!menuBar_) return nullptr;
-    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
-    const QKeySequence pressed(QKeyCombination(mods, static_cast<Qt::Key>(key.key())));
-    for (QAction* top : menuBar_->actions()) {
-        QMenu* menu = top->menu();
-        if (!menu) continue;
-        for (QAction* item : menu->actions()) {
-            if (!item->shortcut().isEmpty() && item->shortcut() == pressed) return item;
-        }
-    }
-    return nullptr;
-}
-
-bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit_) return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Claim the menu's combinations, so they come here as key presses and the editor's
-        // own bindings (undo, paste ...) never run for them.
-        if (MenuItemOfKey(*static_cast<QKeyEvent*>(event))) {
-            event->accept();
-            return true;
-        }
-    } else if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (QAction* item = MenuItemOfKey(*key)) {
-            QMenu* menu = qobject_cast<QMenu*>(item->parent());
-            const bool menuEnabled = !menu || menu->isEnabled();
-            if (item->isEnabled() && menuEnabled) item->trigger();
-            return true;
-        }
-        if (OnKeyDown) OnKeyDown(key->key(), key->modifiers());
-    }
-    return QWidget::eventFilter(watched, event);
-}
+QWidget* TRichEdit::EditingWidget() const { return edit_; }
