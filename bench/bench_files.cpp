@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench/support/BenchMain.h"
 #include "document/TextFile.h"
 #include "platform/Application.h"
 #include "platform/RichEdit.h"
@@ -95,16 +96,4 @@ BENCHMARK(SaveThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SaveFromEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-int main(int argc, char** argv) {
-    // The editor control needs an application; no screen is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "quillet";
-    char* appArgv[] = {name, nullptr};
-    TApplication app(appArgc, appArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

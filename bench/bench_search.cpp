@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "bench/support/BenchMain.h"
 #include "platform/Application.h"
 #include "platform/RichEdit.h"
 
@@ -103,16 +104,5 @@ BENCHMARK(ReplaceAllFrequentWord)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(UndoReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
-    // The editor control needs an application; no screen is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "quillet";
-    char* appArgv[] = {name, nullptr};
-    TApplication app(appArgc, appArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    largeEditor.reset();
-    return 0;
+    return RunBenchmarks(argc, argv, [] { largeEditor.reset(); });
 }

@@ -8,19 +8,10 @@
 #include <QKeyEvent>
 #include <QPixmap>
 
+#include "bench/support/BenchMain.h"
 #include "platform/textedit/TextView.h"
 
 namespace {
-
-QByteArray Lines(qsizetype size) {
-    QByteArray line;
-    for (int i = 0; i < 78; ++i) line += static_cast<char>('a' + i % 26);
-    line += "\r\n";
-    QByteArray text;
-    text.reserve(size);
-    while (text.size() + line.size() <= size) text += line;
-    return text;
-}
 
 QByteArray OneLine(qsizetype size) {
     QByteArray text;
@@ -30,7 +21,7 @@ QByteArray OneLine(qsizetype size) {
 }
 
 const QByteArray& Text(int kind) {
-    static const QByteArray lines100 = Lines(100 << 20);
+    static const QByteArray lines100 = BenchLines(100 << 20);
     static const QByteArray oneLine20 = OneLine(20 << 20);
     return kind == 0 ? lines100 : oneLine20;
 }
@@ -143,11 +134,4 @@ BENCHMARK(BM_FindAbsent)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextForSave)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -94,4 +95,10 @@ bool UnnamedFilesSupported(const QString& folder) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+void SleepMicroseconds(long microseconds) {
+    timespec ts{microseconds / 1000000, (microseconds % 1000000) * 1000};
+    while (::nanosleep(&ts, &ts) != 0) {
+    }
 }

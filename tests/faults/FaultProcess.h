@@ -40,3 +40,6 @@ QString HelperPath(const QString& name);
 // Whether the folder's filesystem makes files without a name (O_TMPFILE). Where it does not,
 // a save can only write to a named temporary file, which a kill during the write leaves behind.
 bool UnnamedFilesSupported(const QString& folder);
+
+// Sleeps that long, through interruptions by signals.
+void SleepMicroseconds(long microseconds);

@@ -13,22 +13,11 @@
 #include <QTest>
 
 #include "tests/faults/FaultProcess.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 constexpr int kFailedExit = 3;
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray BytesOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
 
 // Editor text of `size` bytes with CR LF breaks, different for each `seed`.
 QByteArray EditorText(qsizetype size, char seed) {
@@ -49,12 +38,6 @@ QByteArray EditorText(qsizetype size, char seed) {
 qsizetype BytesLost(const QByteArray& actual, const QByteArray& a, const QByteArray& b) {
     if (actual == a || actual == b) return 0;
     return std::max(a.size(), b.size());
-}
-
-void SleepMicroseconds(long us) {
-    timespec ts{us / 1000000, (us % 1000000) * 1000};
-    while (::nanosleep(&ts, &ts) != 0) {
-    }
 }
 
 }  // namespace

@@ -12,22 +12,7 @@
 
 #include "platform/RegistryHive.h"
 #include "tests/faults/FaultProcess.h"
-
-namespace {
-
-QByteArray BytesOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void SleepMicroseconds(long us) {
-    timespec ts{us / 1000000, (us % 1000000) * 1000};
-    while (::nanosleep(&ts, &ts) != 0) {
-    }
-}
-
-}  // namespace
+#include "tests/support/TestFiles.h"
 
 class HiveFaultsTest : public QObject {
     Q_OBJECT
