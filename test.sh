@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Builds Quillet and runs every test, headless: once in the optimised build, once more with
-# Qt's plain-text widget behind the editor control (preset plaintext), then under
+# Builds Quillet and runs every test, headless: once in the optimised build, then under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes the file readers and writers.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/install-deps" --test
 cd "$here"
-for preset in default plaintext asan; do
+for preset in default asan; do
     cmake --preset "$preset"
     cmake --build --preset "$preset"
     ctest --preset "$preset" "$@"

@@ -1,5 +1,5 @@
 #include "forms/Startup.h"
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);

@@ -9,8 +9,8 @@
 
 #include "bench/support/BenchMain.h"
 #include "document/TextFile.h"
-#include "platform/Application.h"
-#include "platform/RichEdit.h"
+#include "platform/shell/Application.h"
+#include "platform/editor/RichEdit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QPixmap>
 
 #include "bench/support/BenchMain.h"
-#include "platform/RichEdit.h"
+#include "platform/editor/RichEdit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The editing widget of platform/textedit in-process: load to a drawn screen, a keystroke in
+// The editing widget of platform/editor/textedit in-process: load to a drawn screen, a keystroke in
 // the middle to a drawn screen, word wrap switched, find of an absent string, and the text
 // for a save. Runs headless (offscreen platform).
 #include <benchmark/benchmark.h>
@@ -9,7 +9,7 @@
 #include <QPixmap>
 
 #include "bench/support/BenchMain.h"
-#include "platform/textedit/TextView.h"
+#include "platform/editor/textedit/TextView.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "document/FileLock.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/Exception.h"
 
 namespace {

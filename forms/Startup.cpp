@@ -3,7 +3,7 @@
 #include "forms/about/AboutFrm.h"
 #include "forms/main/MainUnit.h"
 #include "forms/prefs/PrefsFrm.h"
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 void CreateQuilletForms(TApplication& app) {
     app.CreateForm(MainForm);

@@ -1,6 +1,6 @@
 #include "settings/Settings.h"
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 const std::vector<TSettingValue>& SettingValues() {
     static const std::vector<TSettingValue> values = {

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 QByteArray BenchLines(qsizetype size) {
     QByteArray line;

@@ -1,6 +1,6 @@
 // Every menu item and toolbar button bound to its handler, in one table.
 #include "forms/main/MainUnit.h"
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "forms/main/MainUnit.h"
-#include "platform/Accessibility.h"
+#include "platform/shell/Accessibility.h"
 #include "platform/ShortCut.h"
 
 namespace {

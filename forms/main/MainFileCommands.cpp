@@ -2,7 +2,7 @@
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 
 namespace {
 

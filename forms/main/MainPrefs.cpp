@@ -1,7 +1,7 @@
 // Opening the preferences dialog from the main window.
 #include "forms/main/MainUnit.h"
 #include "forms/prefs/PrefsFrm.h"
-#include "platform/FormBounds.h"
+#include "platform/shell/FormBounds.h"
 
 void TMainForm::PrefsMenuClick() {
     PrefsForm->IconToggleCheck->setChecked(IconToggle);

@@ -2,7 +2,7 @@
 #include <QMenuBar>
 
 #include "forms/main/MainUnit.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 
 namespace {
 

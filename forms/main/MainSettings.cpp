@@ -4,8 +4,8 @@
 
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
-#include "platform/Application.h"
-#include "platform/FormBounds.h"
+#include "platform/shell/Application.h"
+#include "platform/shell/FormBounds.h"
 #include "settings/Settings.h"
 
 namespace {

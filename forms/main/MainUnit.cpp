@@ -4,7 +4,7 @@
 
 #include "document/TextFile.h"
 #include "forms/main/Stringslib.h"
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 TMainForm* MainForm = nullptr;
 

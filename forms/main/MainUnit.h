@@ -2,9 +2,9 @@
 
 #include <QMainWindow>
 
-#include "platform/Dialogs.h"
-#include "platform/FindDialog.h"
-#include "platform/ImageList.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FindDialog.h"
+#include "platform/shell/ImageList.h"
 #include "ui_MainForm.h"
 
 class QLabel;

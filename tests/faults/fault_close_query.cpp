@@ -13,7 +13,7 @@
 #include <string>
 
 #include "forms/main/Stringslib.h"
-#include "platform/FormBounds.h"
+#include "platform/shell/FormBounds.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestMain.h"

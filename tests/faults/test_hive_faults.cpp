@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 #include "tests/faults/FaultProcess.h"
 #include "tests/support/TestFiles.h"
 

@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 #include "platform/Exception.h"
-#include "platform/Registry.h"
-#include "platform/RegistryHive.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryHive.h"
 
 namespace {
 

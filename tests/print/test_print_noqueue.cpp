@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "forms/main/Stringslib.h"
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
 #include "tests/print/TestSpooler.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 // The program's first argument for suites started as "quillet ARGUMENT". The application
 // reads its arguments from this buffer each time they are asked for, so a test can name a

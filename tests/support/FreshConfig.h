@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 
 // A settings folder of its own for one test: XDG_CONFIG_HOME points into a fresh temporary
 // folder while the object lives, and is put back afterwards.

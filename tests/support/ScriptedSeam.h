@@ -5,8 +5,8 @@
 #include <deque>
 #include <functional>
 
-#include "platform/Dialogs.h"
-#include "platform/ModalSeam.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ModalSeam.h"
 
 // Answers the editor's modal questions from a script. Each expectation states the prompt it
 // expects and how to answer it; a prompt that was not expected, or differs from the one

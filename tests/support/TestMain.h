@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 // A test program's main: the suite runs inside the editor's own application object, under
 // the executable name "quillet", so the application title is "Quillet". The settings go to a

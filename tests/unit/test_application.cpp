@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "forms/Startup.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestMain.h"

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "platform/Exception.h"
-#include "platform/Registry.h"
-#include "platform/RegistryHive.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryHive.h"
 #include "tests/support/TestMain.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "document/TextFile.h"
 #include "forms/main/Stringslib.h"
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 #include "tests/support/CommandLineArgument.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"

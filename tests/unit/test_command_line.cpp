@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "forms/main/Stringslib.h"
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 #include "tests/support/CommandLineArgument.h"
 #include "tests/support/EditorTyping.h"
 #include "tests/support/QuilletForms.h"

@@ -9,7 +9,7 @@
 
 #include "forms/main/Stringslib.h"
 #include "platform/Exception.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 #include "tests/support/ByteCases.h"
 #include "tests/support/EditorTyping.h"
 #include "tests/support/FileSizeLimit.h"

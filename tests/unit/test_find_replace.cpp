@@ -8,7 +8,7 @@
 #include <QToolBar>
 
 #include "forms/main/Stringslib.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestMain.h"

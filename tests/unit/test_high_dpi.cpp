@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "platform/ImageList.h"
+#include "platform/shell/ImageList.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/TestMain.h"
 

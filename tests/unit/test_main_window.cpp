@@ -11,7 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "platform/ImageList.h"
+#include "platform/shell/ImageList.h"
 #include "platform/ShortCut.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/FreshConfig.h"
 #include "tests/support/TestMain.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/RichEdit.h"
+#include "platform/editor/RichEdit.h"
 #include "tests/support/TestMain.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <QRandomGenerator>
 
 #include "platform/Exception.h"
-#include "platform/textedit/ByteSearch.h"
-#include "platform/textedit/EditHistory.h"
-#include "platform/textedit/TextBuffer.h"
+#include "platform/editor/textedit/ByteSearch.h"
+#include "platform/editor/textedit/EditHistory.h"
+#include "platform/editor/textedit/TextBuffer.h"
 #include "tests/support/TestMain.h"
 
 using textedit::Edit;

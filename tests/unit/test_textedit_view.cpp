@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "platform/textedit/TextView.h"
+#include "platform/editor/textedit/TextView.h"
 #include "tests/support/TestMain.h"
 
 using textedit::TextView;

@@ -5,7 +5,7 @@
 #include <QToolBar>
 
 #include "forms/main/Stringslib.h"
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "tests/support/FreshConfig.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/WindowSystem.h"
+#include "platform/shell/WindowSystem.h"
 #include "tests/support/TestMain.h"
 
 class WindowSystemTest : public QObject {

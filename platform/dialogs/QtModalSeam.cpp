@@ -1,0 +1,150 @@
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/MessageBox.h"
+#include "platform/dialogs/ModalSeam.h"
+#include "platform/printing/PrinterDialogs.h"
+
+namespace {
+
+QMessageBox::Icon IconOfStyle(unsigned style) {
+    switch (style & 0xF0) {
+        case MB_ICONSTOP:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonChoice {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+std::vector<ButtonChoice> ButtonsOfStyle(unsigned style) {
+    switch (style & 0xF) {
+        case MB_OKCANCEL:
+            return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        case MB_YESNOCANCEL:
+            return {{QMessageBox::Yes, IDYES},
+                    {QMessageBox::No, IDNO},
+                    {QMessageBox::Cancel, IDCANCEL}};
+        case MB_YESNO:
+            return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        default:
+            return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+// Esc and the close box give Cancel where there is one, otherwise the only button.
+int EscapeResult(unsigned style) {
+    switch (style & 0xF) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
+    }
+}
+
+QString DefaultSuffixOf(const QString& defaultExt) {
+    QString suffix = defaultExt;
+    if (suffix.startsWith(QLatin1String("*."))) suffix.remove(0, 2);
+    if (suffix.startsWith(u'.')) suffix.remove(0, 1);
+    return suffix.contains(u'*') ? QString() : suffix;
+}
+
+bool RunFileDialog(TOpenDialog& d, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(d.Owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = FilterToNameFilters(d.Filter);
+    dialog.setNameFilters(filters);
+    if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[d.FilterIndex - 1]);
+    }
+    dialog.setDefaultSuffix(DefaultSuffixOf(d.DefaultExt));
+    if (!d.FileName.isEmpty()) dialog.selectFile(d.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    d.FileName = dialog.selectedFiles().constFirst();
+    d.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+}
+
+class QtModalSeam final : public TModalSeam {
+  public:
+    int MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                   unsigned style) override {
+        QMessageBox box(IconOfStyle(style), caption, text, QMessageBox::NoButton, owner);
+        const auto choices = ButtonsOfStyle(style);
+        for (const auto& c : choices) box.addButton(c.button);
+        size_t defaultIndex = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
+        if (defaultIndex >= choices.size()) defaultIndex = 0;
+        box.setDefaultButton(choices[defaultIndex].button);
+        const int clicked = box.exec();
+        for (const auto& c : choices) {
+            if (clicked == c.button) return c.result;
+        }
+        return EscapeResult(style);
+    }
+
+    void MessageBeep(unsigned) override { QApplication::beep(); }
+
+    bool Execute(TOpenDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptOpen); }
+    bool Execute(TSaveDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptSave); }
+
+    bool Execute(TFontDialog& d) override {
+        QFontDialog dialog(d.Font.ToQFont(), d.Owner);
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        d.Font = TFont::FromQFont(dialog.selectedFont(), d.Font.Color);
+        return true;
+    }
+
+    bool Execute(TColorDialog& d) override {
+        QColorDialog dialog(ColorToQColor(d.Color), d.Owner);
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        d.Color = QColorToColor(dialog.selectedColor());
+        return true;
+    }
+
+    bool Execute(TPrintDialog& d) override { return ExecutePrintDialog(d); }
+    bool Execute(TPrinterSetupDialog& d) override { return ExecutePrinterSetupDialog(d); }
+};
+
+QtModalSeam& QtSeam() {
+    static QtModalSeam seam;
+    return seam;
+}
+
+TModalSeam* g_seam = nullptr;
+
+}  // namespace
+
+TModalSeam& ModalSeam() { return g_seam ? *g_seam : QtSeam(); }
+void SetModalSeam(TModalSeam* seam) { g_seam = seam; }
+
+int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style) {
+    return ModalSeam().MessageBox(owner, text, caption, style);
+}
+
+void MessageBeep(unsigned type) { ModalSeam().MessageBeep(type); }

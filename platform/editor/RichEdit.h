@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Font.h"
+
+class QMenuBar;
+
+// Options of FindText and ReplaceAll.
+enum TSearchType : unsigned { stWholeWord = 1u << 0, stMatchCase = 1u << 1 };
+using TSearchTypes = unsigned;
+
+// The editor control in plain-text mode. Its text is 8-bit, in the code page, with every line
+// break as CR LF; positions and lengths are 0-based and count a line break as two characters.
+// The editing widget itself stays inside; nothing outside this class touches it.
+class TRichEdit : public QWidget {
+  public:
+    explicit TRichEdit(QWidget* parent = nullptr);
+    ~TRichEdit() override;
+
+    // The whole text, and its length.
+    QByteArray Text() const;
+    int TextLength() const;
+    // Replace the whole text. Neither counts as a change (OnChange is not raised), and the
+    // undo history starts afresh, so Undo never brings back the text that was there before.
+    void SetText(const QByteArray& text);
+    void Clear();
+
+    int SelStart() const;
+    int SelLength() const;
+    // A caret at the position, nothing selected.
+    void SetSelStart(int position);
+    // Selects from the current start over that many characters and scrolls it into view.
+    void SetSelLength(int length);
+
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void SelectAll();
+    void Undo();
+    bool CanUndo() const;
+
+    // The first occurrence of the text that lies wholly within [start, start + length), or -1.
+    // Without stMatchCase letters match in either case. With stWholeWord an occurrence counts
+    // only where neither the character before it nor the one after it is a letter or a digit.
+    // A line break in the text matches a line break of the document.
+    int FindText(const QString& text, int start, int length, TSearchTypes options) const;
+    // Replaces the selection with the text, as one change that Undo reverts; the caret then
+    // stands after it. The text enters like a paste: what the code page lacks becomes '?'.
+    void SetSelText(const QString& text);
+    // Replaces every non-overlapping occurrence from the start of the text to its end, as one
+    // change that Undo reverts. Returns how many were replaced.
+    int ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options);
+
+    // The editor takes the keyboard focus, and its window becomes the active one.
+    void SetFocus();
+
+    TFont Font() const { return font_; }
+    void SetFont(const TFont& font);
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    bool WordWrap() const;
+    void SetWordWrap(bool wrap);
+    void Print(const QString& caption);  // the whole text as one job (RichEditPrint.cpp)
+
+    // Key combinations that are shortcuts of this menu bar's items are taken by the menu
+    // before the editor sees them, whether or not the item is enabled.
+    void SetMenuBar(QMenuBar* menuBar) { menuBar_ = menuBar; }
+
+    // Runs for every key press that reaches the editor, before the editor acts on it.
+    std::function<void(int key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    // Runs after every change of the text: typing, cut, paste, drop, undo, replacing. Not
+    // for SetText and Clear.
+    std::function<void()> OnChange;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    class Widget;
+
+    // The menu item whose shortcut the key press is, if any.
+    QAction* MenuItemOfKey(const QKeyEvent& key) const;
+    // The editing widget, as a plain widget, for the parts that do not depend on which it is.
+    QWidget* EditingWidget() const;
+    void ApplyColors();
+    int ToEditorPosition(int position) const;
+    int FromEditorPosition(int editorPosition) const;
+    // Every occurrence within the widget's positions [from, to), in the widget's positions.
+    std::vector<int> Occurrences(const QString& text, int from, int to, TSearchTypes options,
+                                 bool firstOnly) const;
+    void TextChanged(int removed, int added);
+
+    Widget* edit_;
+    bool replacingText_ = false;  // inside SetText or Clear
+    QMenuBar* menuBar_ = nullptr;
+    TFont font_;
+    TColor color_ = clWindow;
+};

@@ -1,0 +1,86 @@
+#include "platform/editor/textedit/ByteSearch.h"
+
+#include <cstring>
+
+#include "platform/CodePage.h"
+
+namespace textedit {
+
+const ByteClasses& ByteClasses::Get() {
+    static const ByteClasses classes = [] {
+        ByteClasses c;
+        for (int b = 0; b < 256; ++b) {
+            const QChar ch = CodePage::ToChar(static_cast<unsigned char>(b));
+            int folded = CodePage::ToByte(QChar(ch.toCaseFolded()));
+            if (folded < 0) folded = CodePage::ToByte(QChar(ch.toLower()));
+            c.fold[b] = static_cast<unsigned char>(folded < 0 ? b : folded);
+            c.word[b] = ch.isLetterOrNumber();
+        }
+        return c;
+    }();
+    return classes;
+}
+
+namespace {
+
+bool IsWholeWord(const char* text, qsizetype size, qsizetype start, qsizetype end) {
+    const auto& word = ByteClasses::Get().word;
+    if (start > 0 && word[static_cast<unsigned char>(text[start - 1])]) return false;
+    return end >= size || !word[static_cast<unsigned char>(text[end])];
+}
+
+// Boyer-Moore-Horspool over folded bytes.
+qsizetype FindFolded(const char* text, qsizetype from, qsizetype to, const QByteArray& pattern,
+                     qsizetype& next) {
+    const auto& fold = ByteClasses::Get().fold;
+    const qsizetype m = pattern.size();
+    unsigned char pat[256];
+    for (qsizetype i = 0; i < m; ++i) pat[i] = fold[static_cast<unsigned char>(pattern[i])];
+    qsizetype shift[256];
+    for (auto& s : shift) s = m;
+    for (qsizetype i = 0; i + 1 < m; ++i) shift[pat[i]] = m - 1 - i;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    for (qsizetype i = from; i + m <= to;) {
+        const unsigned char last = fold[t[i + m - 1]];
+        if (last == pat[m - 1]) {
+            qsizetype j = m - 2;
+            while (j >= 0 && fold[t[i + j]] == pat[j]) --j;
+            if (j < 0) {
+                next = i + 1;
+                return i;
+            }
+        }
+        i += shift[last];
+    }
+    return -1;
+}
+
+}  // namespace
+
+qsizetype FindBytes(const char* text, qsizetype size, qsizetype from, qsizetype to,
+                    const QByteArray& pattern, bool matchCase, bool wholeWord) {
+    const qsizetype m = pattern.size();
+    if (to > size) to = size;
+    if (m == 0 || m > 255 || from < 0 || to - from < m) return -1;
+    qsizetype at = from;
+    while (at + m <= to) {
+        qsizetype found = -1;
+        qsizetype next = 0;
+        if (matchCase) {
+            const void* hit = memmem(text + at, static_cast<size_t>(to - at), pattern.constData(),
+                                     static_cast<size_t>(m));
+            if (hit) {
+                found = static_cast<const char*>(hit) - text;
+                next = found + 1;
+            }
+        } else {
+            found = FindFolded(text, at, to, pattern, next);
+        }
+        if (found < 0) return -1;
+        if (!wholeWord || IsWholeWord(text, size, found, found + m)) return found;
+        at = next;
+    }
+    return -1;
+}
+
+}  // namespace textedit

@@ -1,0 +1,256 @@
+#include "platform/editor/textedit/TextBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/Exception.h"
+
+namespace textedit {
+
+namespace {
+
+constexpr size_t kMaxPieces = 4096;  // beyond this the pieces are joined into one block
+
+[[noreturn]] void TooLarge() {
+    throw EOutOfResources(QStringLiteral("Text too large for the editor"));
+}
+
+// The line starts of a text whose every break is CR LF; false when some break is not. One
+// pass: each line is checked for a stray CR while it is still in the cache.
+bool LineStartsOfCrLfText(const QByteArray& text, std::vector<qsizetype>& starts) {
+    const char* data = text.constData();
+    const char* const end = data + text.size();
+    starts.clear();
+    starts.reserve(static_cast<size_t>(text.size() / 64 + 1));
+    starts.push_back(0);
+    const char* line = data;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
+        if (p == data || p[-1] != '\r') return false;
+        if (p - 1 > line && std::memchr(line, '\r', static_cast<size_t>(p - 1 - line)))
+            return false;
+        starts.push_back(p + 1 - data);
+        line = p + 1;
+    }
+    return std::memchr(line, '\r', static_cast<size_t>(end - line)) == nullptr;
+}
+
+bool BreaksAreCrLf(const QByteArray& text) {
+    std::vector<qsizetype> starts;
+    return LineStartsOfCrLfText(text, starts);
+}
+
+}  // namespace
+
+TextBuffer::TextBuffer() { starts_.push_back(0); }
+
+QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) {
+    if (BreaksAreCrLf(text)) return text;
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < n && text[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void TextBuffer::SetText(const QByteArray& text) {
+    if (text.size() > capacity_) TooLarge();
+    QByteArray normal;
+    std::vector<qsizetype> starts;
+    try {
+        // Text already in CR LF form is shared, and its line index comes from the same pass.
+        const bool shared = LineStartsOfCrLfText(text, starts);
+        normal = shared ? text : NormalizeBreaks(text);
+        if (normal.size() > capacity_) TooLarge();
+        if (!shared) LineStartsOfCrLfText(normal, starts);  // all CR LF now: never false
+    } catch (const std::bad_alloc&) {
+        TooLarge();
+    }
+    original_ = std::move(normal);
+    added_.clear();
+    pieces_.clear();
+    size_ = original_.size();
+    if (size_ > 0) pieces_.push_back({false, 0, size_});
+    starts_ = std::move(starts);
+    pendingFrom_ = 0;
+    pendingDelta_ = 0;
+}
+
+QByteArray TextBuffer::Text() const {
+    if (pieces_.empty()) return QByteArray();
+    if (pieces_.size() == 1 && !pieces_[0].added && pieces_[0].start == 0 &&
+        pieces_[0].length == original_.size()) {
+        return original_;
+    }
+    return Read(0, size_);
+}
+
+char TextBuffer::At(qsizetype pos) const {
+    for (const Piece& p : pieces_) {
+        if (pos < p.length) return PieceData(p)[pos];
+        pos -= p.length;
+    }
+    return 0;
+}
+
+QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {
+    pos = std::clamp<qsizetype>(pos, 0, size_);
+    length = std::clamp<qsizetype>(length, 0, size_ - pos);
+    QByteArray out(length, Qt::Uninitialized);
+    char* dst = out.data();
+    qsizetype at = 0;  // start of the current piece
+    for (const Piece& p : pieces_) {
+        if (length == 0) break;
+        const qsizetype end = at + p.length;
+        if (pos < end) {
+            const qsizetype from = pos - at;
+            const qsizetype n = std::min(length, p.length - from);
+            std::memcpy(dst, PieceData(p) + from, static_cast<size_t>(n));
+            dst += n;
+            pos += n;
+            length -= n;
+        }
+        at = end;
+    }
+    return out;
+}
+
+const char* TextBuffer::Data() const {
+    if (pieces_.size() > 1 || (pieces_.size() == 1 && pieces_[0].added)) Compact();
+    if (pieces_.empty()) return "";
+    return original_.constData() + pieces_[0].start;
+}
+
+void TextBuffer::Compact() const {
+    QByteArray joined = Read(0, size_);
+    original_ = std::move(joined);
+    added_.clear();
+    pieces_.clear();
+    if (size_ > 0) pieces_.push_back({false, 0, size_});
+}
+
+size_t TextBuffer::SplitAt(qsizetype pos) {
+    qsizetype at = 0;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        Piece& p = pieces_[i];
+        if (pos == at) return i;
+        if (pos < at + p.length) {
+            const qsizetype head = pos - at;
+            Piece tail{p.added, p.start + head, p.length - head};
+            p.length = head;
+            pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+            return i + 1;
+        }
+        at += p.length;
+    }
+    return pieces_.size();
+}
+
+void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& bytes) {
+    pos = std::clamp<qsizetype>(pos, 0, size_);
+    length = std::clamp<qsizetype>(length, 0, size_ - pos);
+    if (size_ - length + bytes.size() > capacity_) TooLarge();
+    if (length == 0 && bytes.isEmpty()) return;
+    try {
+        if (length > 0) {
+            const size_t first = SplitAt(pos);
+            const size_t last = SplitAt(pos + length);
+            pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
+                          pieces_.begin() + static_cast<std::ptrdiff_t>(last));
+        }
+        if (!bytes.isEmpty()) {
+            const size_t at = SplitAt(pos);
+            // Typing extends the piece that the last insertion made.
+            if (at > 0 && pieces_[at - 1].added &&
+                pieces_[at - 1].start + pieces_[at - 1].length == added_.size()) {
+                pieces_[at - 1].length += bytes.size();
+            } else {
+                pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
+                               Piece{true, added_.size(), bytes.size()});
+            }
+            added_ += bytes;
+        }
+    } catch (const std::bad_alloc&) {
+        TooLarge();
+    }
+    size_ += bytes.size() - length;
+    UpdateLines(pos, length, bytes);
+    if (pieces_.size() > kMaxPieces) Compact();
+}
+
+void TextBuffer::SettleShift(qsizetype line) {
+    if (pendingDelta_ != 0) {
+        if (line > pendingFrom_) {
+            for (qsizetype i = pendingFrom_; i < line; ++i)
+                starts_[static_cast<size_t>(i)] += pendingDelta_;
+        } else {
+            for (qsizetype i = line; i < pendingFrom_; ++i)
+                starts_[static_cast<size_t>(i)] -= pendingDelta_;
+        }
+    }
+    pendingFrom_ = line;
+}
+
+void TextBuffer::UpdateLines(qsizetype pos, qsizetype removed, const QByteArray& inserted) {
+    const qsizetype line = LineOfPosition(pos);
+    // Lines whose break lay in the removed range go; their starts are in (pos, pos + removed].
+    qsizetype lo = line + 1;
+    qsizetype hi = LineCount();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (LineStart(mid) <= pos + removed) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    SettleShift(line + 1);
+    starts_.erase(starts_.begin() + line + 1, starts_.begin() + lo);
+    pendingDelta_ += inserted.size() - removed;
+    std::vector<qsizetype> added;
+    const char* data = inserted.constData();
+    const qsizetype n = inserted.size();
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + n - p)));
+         ++p) {
+        added.push_back(pos + (p + 1 - data));
+    }
+    if (!added.empty()) {
+        starts_.insert(starts_.begin() + line + 1, added.begin(), added.end());
+        pendingFrom_ = line + 1 + static_cast<qsizetype>(added.size());
+    }
+    if (pendingFrom_ >= LineCount()) {
+        pendingFrom_ = LineCount();
+        pendingDelta_ = 0;
+    }
+}
+
+qsizetype TextBuffer::LineEnd(qsizetype line) const {
+    if (line + 1 < LineCount()) return LineStart(line + 1) - 2;
+    return size_;
+}
+
+qsizetype TextBuffer::LineOfPosition(qsizetype pos) const {
+    qsizetype lo = 0;
+    qsizetype hi = LineCount() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (LineStart(mid) <= pos) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+}  // namespace textedit

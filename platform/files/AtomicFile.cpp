@@ -1,0 +1,124 @@
+#include "platform/files/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+
+namespace {
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// A name beside the target that no one else uses.
+QByteArray TemporaryName(const QByteArray& name) {
+    return '.' + name + ".quillet-" +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Gives the unnamed file `fd` the target's name. The link to a temporary name and the rename
+// over the target run in a vfork child that only makes system calls: a kill of this process
+// does not reach it, so the temporary name never outlives the rename.
+bool Publish(int dirFd, int fd, const QByteArray& name) {
+    const QByteArray source = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray temporary = TemporaryName(name);
+    // volatile: the child runs in this frame.
+    const char* volatile src = source.constData();
+    const char* volatile tmp = temporary.constData();
+    const char* volatile dst = name.constData();
+    const volatile int dir = dirFd;
+    // vfork, not fork: no copy of a large editor's page tables. The child only makes the
+    // three system calls and exits, which is what vfork allows.
+    const pid_t child = ::vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+    if (child == 0) {
+        // NOLINTBEGIN(clang-analyzer-unix.Vfork)
+        if (::linkat(AT_FDCWD, src, dir, tmp, AT_SYMLINK_FOLLOW) != 0) ::_exit(1);
+        if (::renameat(dir, tmp, dir, dst) != 0) {
+            ::unlinkat(dir, tmp, 0);
+            ::_exit(1);
+        }
+        ::_exit(0);
+        // NOLINTEND(clang-analyzer-unix.Vfork)
+    }
+    if (child < 0) return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TReplacement::TReplacement(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    name_ = QFile::encodeName(info.fileName());
+    if (name_.isEmpty()) return;
+    dir_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) return;
+    struct stat old {};
+    const bool exists = ::fstatat(dir_, name_.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    // An unnamed file is named through /proc; without /proc it could never get a name.
+    const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    file_ = canName ? ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
+    if (!canName || (file_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
+        // A filesystem without unnamed files: a named one, which a kill can leave behind.
+        namedTemporary_ = TemporaryName(name_);
+        file_ = ::openat(dir_, namedTemporary_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
+                         0666);
+        if (file_ < 0) namedTemporary_.clear();
+    }
+    if (file_ < 0) return;
+    if (exists) {
+        // The owner and group too, where the user may give them (the superuser saving someone
+        // else's file); otherwise the new file is the user's own, as any new file is.
+        (void)::fchown(file_, old.st_uid, old.st_gid);
+        if (::fchmod(file_, old.st_mode & 07777) != 0) return;
+    }
+    // On disk before it takes the name, so a crash leaves the old file or the whole new one.
+    prepared_ = WriteAll(file_, bytes) && ::fsync(file_) == 0 ? ReplaceResult::Done
+                                                              : ReplaceResult::WriteFailed;
+}
+
+TReplacement::~TReplacement() {
+    if (!namedTemporary_.isEmpty()) ::unlinkat(dir_, namedTemporary_.constData(), 0);
+    if (file_ >= 0) ::close(file_);
+    if (dir_ >= 0) ::close(dir_);
+}
+
+ReplaceResult TReplacement::Commit() {
+    if (prepared_ != ReplaceResult::Done) return prepared_;
+    prepared_ = ReplaceResult::WriteFailed;  // once only
+    if (namedTemporary_.isEmpty()) {
+        if (!Publish(dir_, file_, name_)) return ReplaceResult::WriteFailed;
+    } else {
+        if (::renameat(dir_, namedTemporary_.constData(), dir_, name_.constData()) != 0) {
+            return ReplaceResult::WriteFailed;
+        }
+        namedTemporary_.clear();
+    }
+    // The rename itself on disk too.
+    ::fsync(dir_);
+    return ReplaceResult::Done;
+}
+
+ReplaceResult ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
+    TReplacement replacement(path, bytes);
+    return replacement.Commit();
+}

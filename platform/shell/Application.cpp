@@ -1,0 +1,85 @@
+#include "platform/shell/Application.h"
+
+#include <QFileInfo>
+
+#include "platform/dialogs/MessageBox.h"
+
+TApplication* Application = nullptr;
+
+QString TitleFromExeName(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) name.truncate(dot);
+    if (name.isEmpty()) return name;
+    // The name of a Linux executable is lower case, so the first letter is raised.
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+QString ErrorBoxText(const QString& message) {
+    if (message.isEmpty()) return message;
+    // Compared as the code page's unsigned byte values: anything above '.' gets a full stop.
+    if (message.back().unicode() > u'.') return message + u'.';
+    return message;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    Application = this;
+    title_ = TitleFromExeName(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    setApplicationName(title_);
+    // Only the main form's close ends the program; closing a dialog never does.
+    setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+    DestroyForms();
+    Application = nullptr;
+}
+
+void TApplication::DestroyForms() {
+    // In reverse order of creation.
+    while (!forms_.empty()) {
+        forms_.back().forgetReference();
+        forms_.pop_back();
+    }
+}
+
+QString TApplication::FirstArgument() const {
+    const QStringList args = arguments();
+    return args.size() > 1 ? args[1] : QString();
+}
+
+int TApplication::Start(const std::function<void()>& createForms) {
+    try {
+        createForms();
+    } catch (const Exception& e) {
+        ShowException(e);
+        DestroyForms();
+        return 0;
+    }
+    if (QWidget* main = MainForm()) {
+        main->show();
+        exec();
+    }
+    DestroyForms();
+    return 0;
+}
+
+void TApplication::Terminate() { quit(); }
+
+void TApplication::ShowException(const Exception& e) {
+    ::MessageBox(nullptr, ErrorBoxText(e.Message()), title_, MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::HandleException(const Exception& e) {
+    if (dynamic_cast<const EAbort*>(&e)) return;
+    ShowException(e);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Exception& e) {
+        HandleException(e);
+        return true;
+    }
+}

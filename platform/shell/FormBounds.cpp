@@ -1,0 +1,131 @@
+#include "platform/shell/FormBounds.h"
+
+#include "platform/shell/WindowSystem.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kBoundsProperty = "FormBounds";
+// The strip along a window's top that must lie on a screen for the window to be reachable:
+// enough of the title bar to grab it.
+constexpr int kTitleStrip = 24;
+constexpr int kMinGrab = 32;
+constexpr const char* kWatcherName = "FormBoundsWatcher";
+
+void Apply(QWidget& form, const QRect& outer) {
+    // The frame's extents, as far as they are known yet (none before the first show).
+    const QRect frame = form.frameGeometry();
+    const QRect client = form.geometry();
+    const int extraW = frame.width() - client.width();
+    const int extraH = frame.height() - client.height();
+    form.resize(std::max(outer.width() - extraW, 0), std::max(outer.height() - extraH, 0));
+    // A window's move() places its outer frame.
+    if (CanPlaceWindows()) form.move(outer.topLeft());
+}
+
+// Puts the bounds right once the window manager has framed the window. On displays that
+// frame nothing (or never say so) it gives up after a while and leaves the window alone.
+class FrameWatcher : public QObject {
+  public:
+    explicit FrameWatcher(QWidget& form) : QObject(&form), form_(&form) {
+        setObjectName(QLatin1String(kWatcherName));
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, this, &QObject::deleteLater);
+        settle_.setSingleShot(true);
+        connect(&settle_, &QTimer::timeout, this, [this] { Settle(); });
+        form.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != form_) return false;
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Show && !deadline_.isActive()) deadline_.start(kFrameWaitMs);
+        if (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize) {
+            // After the event: the frame extents arrive with the window manager's reply.
+            settle_.start(0);
+        }
+        return false;
+    }
+
+  private:
+    void Settle() {
+        if (done_ || !form_ || !form_->isVisible()) return;
+        const QRect frame = form_->frameGeometry();
+        if (frame == form_->geometry()) return;  // not framed yet
+        done_ = true;
+        const QRect outer = form_->property(kBoundsProperty).toRect();
+        if (frame.size() != outer.size() ||
+            (CanPlaceWindows() && frame.topLeft() != outer.topLeft())) {
+            Apply(*form_, outer);
+        }
+        // Later moves and resizes are the user's.
+        form_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    static constexpr int kFrameWaitMs = 3000;
+    QPointer<QWidget> form_;
+    QTimer deadline_;
+    QTimer settle_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void SetFormBounds(QWidget& form, const QRect& outer) {
+    form.setProperty(kBoundsProperty, outer);
+    Apply(form, outer);
+    if (!form.isVisible() &&
+        !form.findChild<QObject*>(QLatin1String(kWatcherName), Qt::FindDirectChildrenOnly)) {
+        new FrameWatcher(form);  // owned by the form; it goes once its work is done
+    }
+}
+
+QRect FormBounds(const QWidget& form) {
+    QRect outer = form.frameGeometry();
+    if (!CanPlaceWindows()) {
+        // The display tells a program nothing true about where its window is.
+        const QVariant set = form.property(kBoundsProperty);
+        if (set.isValid()) outer.moveTopLeft(set.toRect().topLeft());
+    }
+    return outer;
+}
+
+QPoint ReachablePosition(const QRect& outer, const QList<QRect>& screens) {
+    if (screens.isEmpty()) return outer.topLeft();
+    const QRect strip(outer.left(), outer.top(), std::max(outer.width(), 1),
+                      std::clamp(outer.height(), 1, kTitleStrip));
+    for (const QRect& screen : screens) {
+        const QRect seen = strip & screen;
+        if (seen.width() >= std::min(kMinGrab, strip.width()) &&
+            seen.height() >= std::min(kTitleStrip / 2, strip.height())) {
+            return outer.topLeft();
+        }
+    }
+    const QRect primary = screens.front();
+    const int x = std::clamp(outer.left(), primary.left(),
+                             std::max(primary.left(), primary.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.top(), primary.top(),
+                             std::max(primary.top(), primary.bottom() + 1 - outer.height()));
+    return {x, y};
+}
+
+QPoint ReachablePosition(const QRect& outer) {
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens << primary->availableGeometry();
+    }
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s != QGuiApplication::primaryScreen()) screens << s->availableGeometry();
+    }
+    return ReachablePosition(outer, screens);
+}
