@@ -9,8 +9,8 @@
 
 #include "bench/support/BenchMain.h"
 #include "document/TextFile.h"
-#include "platform/shell/Application.h"
 #include "platform/editor/RichEdit.h"
+#include "platform/shell/Application.h"
 
 namespace {
 

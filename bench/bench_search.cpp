@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "bench/support/BenchMain.h"
-#include "platform/shell/Application.h"
 #include "platform/editor/RichEdit.h"
+#include "platform/shell/Application.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/files/FileLock.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLock.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 #include "forms/main/MainUnit.h"
-#include "platform/shell/Accessibility.h"
 #include "platform/ShortCut.h"
+#include "platform/shell/Accessibility.h"
 
 namespace {
 

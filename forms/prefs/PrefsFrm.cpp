@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "forms/main/MainUnit.h"
-#include "platform/shell/Application.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Application.h"
 #include "settings/Settings.h"
 
 TPrefsForm* PrefsForm = nullptr;

@@ -5,8 +5,8 @@
 #include <QTextDocument>
 
 #include "platform/CodePage.h"
-#include "platform/printing/Printer.h"
 #include "platform/editor/RichEdit.h"
+#include "platform/printing/Printer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
-#include "platform/printing/CupsJob.h"
 #include "platform/Exception.h"
+#include "platform/printing/CupsJob.h"
 
 namespace {
 

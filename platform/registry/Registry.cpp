@@ -13,9 +13,9 @@
 #include <QThread>
 #include <cerrno>
 
-#include "platform/files/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/files/AtomicFile.h"
 
 namespace {
 

@@ -23,10 +23,10 @@ enum : unsigned {
 // $XDG_CONFIG_HOME/<application>/user.reg (~/.config when the variable is unset), in the
 // text form of TRegHive. Every write is written and flushed to disk at once, and the writes of
 // one accessor replace the file together, atomically, when the key is closed or the accessor
-// released (platform/files/AtomicFile). They hold the hive's lock until then, so two programs saving
-// at once never mix their values, the one that saves last wins, and a program killed part-way
-// leaves the hive as it was. An accessor reads the file once, at its first operation, after
-// any save in progress has ended, and works from that copy.
+// released (platform/files/AtomicFile). They hold the hive's lock until then, so two programs
+// saving at once never mix their values, the one that saves last wins, and a program killed
+// part-way leaves the hive as it was. An accessor reads the file once, at its first operation,
+// after any save in progress has ended, and works from that copy.
 //
 // A hive file that does not parse is kept aside under a new name beside it, never overwritten:
 // the first operation that reads the hive then raises ERegistryException saying so, and the

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "forms/main/MainUnit.h"
+#include "platform/dialogs/ModalSeam.h"
 #include "platform/shell/Application.h"
 #include "platform/shell/FormBounds.h"
-#include "platform/dialogs/ModalSeam.h"
 #include "tests/support/QuilletForms.h"
 
 namespace {

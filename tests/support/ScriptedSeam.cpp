@@ -1,7 +1,7 @@
 #include "tests/support/ScriptedSeam.h"
 
-#include "platform/shell/Application.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Application.h"
 
 ScriptedSeam::ScriptedSeam() { SetModalSeam(this); }
 ScriptedSeam::~ScriptedSeam() { SetModalSeam(nullptr); }

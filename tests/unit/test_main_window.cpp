@@ -11,8 +11,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "platform/shell/ImageList.h"
 #include "platform/ShortCut.h"
+#include "platform/shell/ImageList.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestMain.h"

@@ -6,8 +6,8 @@
 #include <QToolBar>
 
 #include "forms/main/Stringslib.h"
-#include "platform/shell/FormBounds.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/FormBounds.h"
 #include "tests/support/FreshConfig.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"

@@ -10,8 +10,8 @@
 #include <csignal>
 
 #include "forms/main/Stringslib.h"
-#include "platform/shell/FormBounds.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/FormBounds.h"
 #include "settings/Settings.h"
 #include "tests/support/FreshConfig.h"
 #include "tests/support/QuilletForms.h"
