@@ -12,12 +12,12 @@
 
 namespace {
 
-const char* const kNoDefaultPrinter = "There is no default printer currently selected";
-const char* const kNotSupported = "Operation not supported on selected printer";
-const char* const kNotValid = "Printer selected is not valid";
-const char* const kPrinting = "Printing in progress";
-const char* const kNotPrinting = "Printer is not currently printing";
-const char* const kNotWritten = "The print job could not be written";
+const QString kNoDefaultPrinter = QStringLiteral("There is no default printer currently selected");
+const QString kNotSupported = QStringLiteral("Operation not supported on selected printer");
+const QString kNotValid = QStringLiteral("Printer selected is not valid");
+const QString kPrinting = QStringLiteral("Printing in progress");
+const QString kNotPrinting = QStringLiteral("Printer is not currently printing");
+const QString kNotWritten = QStringLiteral("The print job could not be written");
 
 constexpr int kJobNameLength = 31;
 
