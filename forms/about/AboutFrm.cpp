@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/TextRules.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kPictureSize = 32;
 constexpr QChar kBlockBreak(0x2029);
-
-// The memo's own form of the text: lines separated by '\n'.
-QString MemoTextOf(const QByteArray& text) {
-    QByteArray lines = text;
-    lines.replace("\r\n", "\n");
-    return CodePage::Decode(lines);
-}
 
 }  // namespace
 
@@ -40,7 +33,7 @@ void TAboutForm::LoadMemo(const QByteArray& text) {
     if (text.size() > kMemoCapacity) {
         throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
     }
-    const QString memoText = MemoTextOf(text);
+    const QString memoText = TextRules::ForDisplay(text);
     QString shown = Memo->document()->toRawText();
     shown.replace(kBlockBreak, u'\n');
     if (memoText == shown) return;

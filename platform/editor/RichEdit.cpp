@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 
 class TRichEdit::Widget : public textedit::TextView {
@@ -90,15 +91,6 @@ bool SearchBytes(QString text, QByteArray& bytes) {
     return !bytes.isEmpty();
 }
 
-// Text entering like a paste: what the code page lacks becomes '?', breaks become CR LF.
-QByteArray Admitted(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    QByteArray bytes = CodePage::Encode(CodePage::Admit(text));
-    bytes.replace("\n", "\r\n");
-    return bytes;
-}
-
 }  // namespace
 
 int TRichEdit::FindText(const QString& text, int start, int length, TSearchTypes options) const {
@@ -115,7 +107,7 @@ void TRichEdit::SetSelText(const QString& text) { edit_->InsertFromOutside(text)
 int TRichEdit::ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options) {
     QByteArray pattern;
     if (!SearchBytes(text, pattern)) return 0;
-    return static_cast<int>(edit_->ReplaceAll(pattern, Admitted(replacement),
+    return static_cast<int>(edit_->ReplaceAll(pattern, TextRules::FromOutside(replacement),
                                               (options & stMatchCase) != 0,
                                               (options & stWholeWord) != 0));
 }

@@ -357,9 +357,11 @@ class PrintTest : public QObject {
         QCOMPARE(job.sheets, expected.size());
         const QString pdf = TestSpooler::OutputOf(kDefaultQueue);
         QCOMPARE(TestSpooler::Info(pdf).pages, expected.size());
+        // The printable area: text clipped away outside it does not show.
+        const QRect area = Printer()->Device().Layout.paintRectPoints();
         for (int page = 1; page <= expected.size(); ++page) {
             QStringList rows;
-            for (const QString& row : TextLines(TestSpooler::Text(pdf, page, page))) {
+            for (const QString& row : TextLines(TestSpooler::TextWithin(pdf, page, area))) {
                 rows << row.simplified();
             }
             QCOMPARE(rows, expected[page - 1]);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
+#include "platform/TextRules.h"
 
 namespace textedit {
 
@@ -14,7 +15,6 @@ const ByteClasses& ByteClasses::Get() {
             int folded = CodePage::ToByte(QChar(ch.toCaseFolded()));
             if (folded < 0) folded = CodePage::ToByte(QChar(ch.toLower()));
             c.fold[b] = static_cast<unsigned char>(folded < 0 ? b : folded);
-            c.word[b] = ch.isLetterOrNumber();
         }
         return c;
     }();
@@ -24,9 +24,8 @@ const ByteClasses& ByteClasses::Get() {
 namespace {
 
 bool IsWholeWord(const char* text, qsizetype size, qsizetype start, qsizetype end) {
-    const auto& word = ByteClasses::Get().word;
-    if (start > 0 && word[static_cast<unsigned char>(text[start - 1])]) return false;
-    return end >= size || !word[static_cast<unsigned char>(text[end])];
+    if (start > 0 && TextRules::IsWordByte(text[start - 1])) return false;
+    return end >= size || !TextRules::IsWordByte(text[end]);
 }
 
 // Boyer-Moore-Horspool over folded bytes.

@@ -5,10 +5,9 @@
 
 namespace textedit {
 
-// Character classes of the code page, by byte: case folding and letters-or-digits.
+// Case folding of the code page, by byte.
 struct ByteClasses {
     std::array<unsigned char, 256> fold{};
-    std::array<bool, 256> word{};
     static const ByteClasses& Get();
 };
 

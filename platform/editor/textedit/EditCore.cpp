@@ -2,15 +2,10 @@
 
 #include <vector>
 
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/ByteSearch.h"
 
 namespace textedit {
-
-namespace {
-
-bool IsWordByte(char c) { return ByteClasses::Get().word[static_cast<unsigned char>(c)]; }
-
-}  // namespace
 
 void EditCore::SetText(const QByteArray& text) {
     buffer_.SetText(text);
@@ -134,14 +129,14 @@ qsizetype EditCore::PrevChar(qsizetype pos) const {
 qsizetype EditCore::NextWord(qsizetype pos) const {
     // Past the rest of this word, then past what separates it from the next.
     const qsizetype n = buffer_.Size();
-    while (pos < n && IsWordByte(buffer_.At(pos))) ++pos;
-    while (pos < n && !IsWordByte(buffer_.At(pos))) pos = NextChar(pos);
+    while (pos < n && TextRules::IsWordByte(buffer_.At(pos))) ++pos;
+    while (pos < n && !TextRules::IsWordByte(buffer_.At(pos))) pos = NextChar(pos);
     return pos;
 }
 
 qsizetype EditCore::PrevWord(qsizetype pos) const {
-    while (pos > 0 && !IsWordByte(buffer_.At(pos - 1))) pos = PrevChar(pos);
-    while (pos > 0 && IsWordByte(buffer_.At(pos - 1))) --pos;
+    while (pos > 0 && !TextRules::IsWordByte(buffer_.At(pos - 1))) pos = PrevChar(pos);
+    while (pos > 0 && TextRules::IsWordByte(buffer_.At(pos - 1))) --pos;
     return pos;
 }
 
@@ -149,14 +144,14 @@ std::pair<qsizetype, qsizetype> EditCore::WordAt(qsizetype pos) const {
     qsizetype start = pos;
     qsizetype end = pos;
     const qsizetype limit = buffer_.LineEnd(buffer_.LineOfPosition(pos));
-    while (start > 0 && IsWordByte(buffer_.At(start - 1))) --start;
-    while (end < limit && IsWordByte(buffer_.At(end))) ++end;
+    while (start > 0 && TextRules::IsWordByte(buffer_.At(start - 1))) --start;
+    while (end < limit && TextRules::IsWordByte(buffer_.At(end))) ++end;
     if (start == end && end < limit) ++end;  // not in a word: the character itself
     return {start, end};
 }
 
 qsizetype EditCore::WordEnd(qsizetype pos) const {
-    while (pos < buffer_.Size() && IsWordByte(buffer_.At(pos))) ++pos;
+    while (pos < buffer_.Size() && TextRules::IsWordByte(buffer_.At(pos))) ++pos;
     return pos;
 }
 

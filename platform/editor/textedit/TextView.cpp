@@ -10,22 +10,10 @@
 #include <QTimerEvent>
 
 #include "platform/CodePage.h"
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextViewAccessible.h"
 
 namespace textedit {
-
-namespace {
-
-// Code-page bytes, breaks as CR LF, of text from outside.
-QByteArray FromOutside(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    QByteArray bytes = CodePage::Encode(CodePage::Admit(text));
-    bytes.replace("\n", "\r\n");
-    return bytes;
-}
-
-}  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     TextViewAccessible::Register();
@@ -118,7 +106,7 @@ void TextView::InsertFromOutside(const QString& text) {
 }
 
 void TextView::InsertFromOutside(const QString& text, EditHistory::Kind kind) {
-    Insert(FromOutside(text), kind);
+    Insert(TextRules::FromOutside(text), kind);
 }
 
 qsizetype TextView::ReplaceAll(const QByteArray& pattern, const QByteArray& replacement,
@@ -136,9 +124,7 @@ void TextView::Cut() {
 
 void TextView::Copy() const {
     if (!core_.HasSelection()) return;
-    QByteArray bytes = core_.SelectedBytes();
-    bytes.replace("\r\n", "\n");
-    QGuiApplication::clipboard()->setText(CodePage::Decode(bytes));
+    QGuiApplication::clipboard()->setText(TextRules::ForDisplay(core_.SelectedBytes()));
 }
 
 void TextView::Paste() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
-#include "platform/editor/textedit/ByteSearch.h"
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 
 namespace textedit {
@@ -16,8 +16,6 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
     }
     return nullptr;
 }
-
-bool IsWord(char c) { return ByteClasses::Get().word[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -105,8 +103,8 @@ void TextViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, in
             qsizetype e = offset;
             const qsizetype lineStart = b.LineStart(b.LineOfPosition(offset));
             const qsizetype lineEnd = b.LineEnd(b.LineOfPosition(offset));
-            while (s > lineStart && IsWord(b.At(s - 1))) --s;
-            while (e < lineEnd && IsWord(b.At(e))) ++e;
+            while (s > lineStart && TextRules::IsWordByte(b.At(s - 1))) --s;
+            while (e < lineEnd && TextRules::IsWordByte(b.At(e))) ++e;
             if (s == e && e < size) ++e;
             *start = static_cast<int>(s);
             *end = static_cast<int>(e);

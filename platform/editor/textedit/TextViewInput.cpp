@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "platform/CodePage.h"
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 
 namespace textedit {
@@ -118,7 +119,7 @@ void TextView::keyPressEvent(QKeyEvent* e) {
     const QString text = e->text();
     if (!text.isEmpty() && text[0].isPrint() &&
         !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-        Insert(CodePage::Encode(CodePage::Admit(text)), EditHistory::Kind::Typing);
+        InsertFromOutside(text, EditHistory::Kind::Typing);
         return;
     }
     e->ignore();
@@ -186,9 +187,8 @@ void TextView::mouseReleaseEvent(QMouseEvent* e) {
 void TextView::OfferSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (Anchor() == Caret() || !clipboard->supportsSelection()) return;
-    QByteArray bytes = Buffer().Read(SelectionStart(), SelectionEnd() - SelectionStart());
-    bytes.replace("\r\n", "\n");
-    clipboard->setText(CodePage::Decode(bytes), QClipboard::Selection);
+    const QByteArray bytes = Buffer().Read(SelectionStart(), SelectionEnd() - SelectionStart());
+    clipboard->setText(TextRules::ForDisplay(bytes), QClipboard::Selection);
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* e) {
