@@ -6,6 +6,7 @@
 #include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
+#include "platform/shell/Caption.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -31,7 +32,7 @@ void TMainForm::OnCreate() {
     DocTitle = StripDirectory(argument);
     // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = argument;
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
 }
 
 void TMainForm::OnCloseQuery(bool& CanClose) {

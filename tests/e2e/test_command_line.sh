@@ -68,6 +68,11 @@ opens_as_file -- -reverse
 opens_as_file -- --
 echo "PASS: Qt's options and '--'"
 
+# The caption is the file's name exactly, Qt's "[*]" mark included.
+opens_as_file 'notes[*].txt'
+opens_as_file '[*]'
+echo "PASS: a caption with [*]"
+
 # Before the fix, Qt took "-display nosuch" and aborted with exit code 134; now "-display" is
 # the file, and the second argument is not used.
 printf 'x\n' >./-display
