@@ -33,13 +33,13 @@ void EditCore::SetSelection(qsizetype anchor, qsizetype caret) {
 bool EditCore::Replace(qsizetype from, qsizetype to, const QByteArray& bytes,
                        EditHistory::Kind kind) {
     if (from >= to && bytes.isEmpty()) return false;  // nothing changes
-    Apply(from, to - from, bytes, Source::Edit, kind);
+    Apply(from, buffer_.Read(from, to - from), bytes, Source::Edit, kind);
     return true;
 }
 
 bool EditCore::ReplaceUnrecorded(qsizetype from, qsizetype to, const QByteArray& bytes) {
     if (from >= to && bytes.isEmpty()) return false;
-    Apply(from, to - from, bytes, Source::Unrecorded);
+    Apply(from, buffer_.Read(from, to - from), bytes, Source::Unrecorded);
     return true;
 }
 
@@ -66,30 +66,30 @@ qsizetype EditCore::ReplaceAll(const QByteArray& pattern, const QByteArray& repl
         at = hit + pattern.size();
     }
     SetSelection(from, to);  // undo brings back the span as the selection
-    Apply(from, to - from, span, Source::Edit);
+    Apply(from, buffer_.Read(from, to - from), span, Source::Edit);
     return static_cast<qsizetype>(found.size());
 }
 
 bool EditCore::Undo() {
     if (!history_.CanUndo()) return false;
     const Edit e = history_.NextUndo();
-    Apply(e.pos, e.inserted.size(), e.removed, Source::Undo);
+    // The history holds the bytes the undo takes away: no need to read them again.
+    Apply(e.pos, e.inserted, e.removed, Source::Undo);
     return true;
 }
 
 bool EditCore::Redo() {
     if (!history_.CanRedo()) return false;
     const Edit e = history_.NextRedo();
-    Apply(e.pos, e.removed.size(), e.inserted, Source::Redo);
+    Apply(e.pos, e.removed, e.inserted, Source::Redo);
     return true;
 }
 
-void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
-                     EditHistory::Kind kind) {
-    Edit edit{pos, buffer_.Read(pos, length), inserted, anchor_, caret_};
+void EditCore::Apply(qsizetype pos, const QByteArray& removed, const QByteArray& inserted,
+                     Source source, EditHistory::Kind kind) {
+    Edit edit{pos, removed, inserted, anchor_, caret_};
     // A change the buffer refuses leaves the text, the history and the selection as they were.
-    buffer_.Replace(pos, length, inserted);
-    const QByteArray removed = edit.removed;
+    buffer_.Replace(pos, removed.size(), inserted);
     anchor_ = caret_ = pos + inserted.size();
     switch (source) {
         case Source::Edit:

@@ -68,8 +68,8 @@ class EditCore {
 
   private:
     enum class Source { Edit, Unrecorded, Undo, Redo };
-    // The one way the text changes.
-    void Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
+    // The one way the text changes: `removed`, the bytes at `pos`, give way to `inserted`.
+    void Apply(qsizetype pos, const QByteArray& removed, const QByteArray& inserted, Source source,
                EditHistory::Kind kind = EditHistory::Kind::Other);
 
     TextBuffer buffer_;
