@@ -24,13 +24,17 @@ class TextLayout {
         qsizetype end;
     };
 
+    // How far apart the tab stops are on the screen, in pixels.
+    static constexpr qreal kScreenTabWidth = 80;
+
     explicit TextLayout(const TextBuffer& buffer);
 
     const TextBuffer& Buffer() const { return buffer_; }
 
     // Measures the font on the device (the screen when none), with tab stops `tabWidth` apart
     // in the device's pixels.
-    void SetFont(const QFont& font, const QPaintDevice* device = nullptr, qreal tabWidth = 80);
+    void SetFont(const QFont& font, const QPaintDevice* device = nullptr,
+                 qreal tabWidth = kScreenTabWidth);
     // The font as it is drawn: no kerning and no shaping, one glyph a byte.
     const QFont& DrawingFont() const { return font_; }
     qreal LineHeight() const { return lineHeight_; }
@@ -84,7 +88,7 @@ class TextLayout {
     QFont font_;
     std::array<qreal, 256> advance_{};
     std::array<QChar, 256> glyph_{};
-    qreal tabWidth_ = 80;
+    qreal tabWidth_ = kScreenTabWidth;
     qreal lineHeight_ = 1;
     qreal ascent_ = 0;
     qreal maxAdvance_ = 1;
