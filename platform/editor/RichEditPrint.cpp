@@ -65,6 +65,7 @@ void TRichEdit::Print(const QString& caption) {
     layout.SetFont(font_.ToQFont(), device,
                    textedit::TextLayout::kScreenTabWidth * device->logicalDpiY() / ScreenDpi());
     layout.SetWrap(true);
+    layout.SetBreaks(textedit::TextLayout::Breaks::Typeset);
     layout.SetWidth(pageWidth);
     painter.setFont(layout.DrawingFont());
 

@@ -39,25 +39,35 @@ class TestTextEditLayout : public QObject {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<qreal>("width");
-        QTest::newRow("short lines, no wrap") << QByteArray("ab\r\n\r\ncd ef") << false << 50.0;
+        QTest::addColumn<bool>("typeset");
+        QTest::newRow("short lines, no wrap")
+            << QByteArray("ab\r\n\r\ncd ef") << false << 50.0 << false;
         QTest::newRow("short lines, wrapped")
-            << QByteArray("one two three four\r\nfive") << true << 50.0;
+            << QByteArray("one two three four\r\nfive") << true << 50.0 << false;
         QTest::newRow("a word wider than the width")
-            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0;
-        QTest::newRow("tabs") << QByteArray("\ta\tb\tc\td\te\tf") << true << 100.0;
-        QTest::newRow("a long line, wrapped") << LongLine(20000) << true << 300.0;
-        QTest::newRow("a long line, no wrap") << LongLine(20000) << false << 300.0;
+            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << false;
+        QTest::newRow("tabs") << QByteArray("\ta\tb\tc\td\te\tf") << true << 100.0 << false;
+        QTest::newRow("a long line, wrapped") << LongLine(20000) << true << 300.0 << false;
+        QTest::newRow("a long line, no wrap") << LongLine(20000) << false << 300.0 << false;
+        QTest::newRow("hyphens, typeset")
+            << QByteArray("well-known-state-of-the-art so-called (x-ray) and/or 1-2-3") << true
+            << 60.0 << true;
+        QTest::newRow("a word wider than the width, typeset")
+            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << true;
+        QTest::newRow("a long line, typeset") << LongLine(20000) << true << 300.0 << true;
     }
 
     void rowsCoverEachLineAndFitTheWidth() {
         QFETCH(QByteArray, text);
         QFETCH(bool, wrap);
         QFETCH(qreal, width);
+        QFETCH(bool, typeset);
         TextBuffer buffer;
         buffer.SetText(text);
         TextLayout layout(buffer);
         layout.SetFont(Mono());
         layout.SetWrap(wrap);
+        if (typeset) layout.SetBreaks(TextLayout::Breaks::Typeset);
         layout.SetWidth(width);
         const std::vector<TextLayout::Row> rows = AllRows(layout);
         qsizetype line = -1;
@@ -90,6 +100,30 @@ class TestTextEditLayout : public QObject {
                 QCOMPARE(layout.PositionAtX(r, layout.XOf(r, pos)), pos);
             }
         }
+    }
+
+    // Where wrapped rows of "a well-known" end, in monospace eight characters wide: spaces
+    // hang past the edge, a word too long breaks anywhere.
+    void rowsEndWhereTheRuleAllows_data() {
+        QTest::addColumn<bool>("typeset");
+        QTest::addColumn<QByteArrayList>("rows");
+        QTest::newRow("after spaces") << false << QByteArrayList{"a ", "well-kno", "wn"};
+        QTest::newRow("typeset") << true << QByteArrayList{"a well-", "known"};
+    }
+    void rowsEndWhereTheRuleAllows() {
+        QFETCH(bool, typeset);
+        QFETCH(QByteArrayList, rows);
+        TextBuffer buffer;
+        buffer.SetText("a well-known");
+        TextLayout layout(buffer);
+        layout.SetFont(Mono());
+        layout.SetWrap(true);
+        if (typeset) layout.SetBreaks(TextLayout::Breaks::Typeset);
+        layout.SetWidth(8 * layout.Advance('x', 0));
+        QByteArrayList got;
+        for (const TextLayout::Row& r : AllRows(layout))
+            got << buffer.Read(r.start, r.end - r.start);
+        QCOMPARE(got, rows);
     }
 
     void aLongLineAfterEditsLaysOutAsAFreshOne_data() {

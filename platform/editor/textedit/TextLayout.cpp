@@ -1,6 +1,7 @@
 #include "platform/editor/textedit/TextLayout.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +55,12 @@ void TextLayout::SetWrap(bool wrap) {
     Reset();
 }
 
+void TextLayout::SetBreaks(Breaks breaks) {
+    if (breaks == breaks_) return;
+    breaks_ = breaks;
+    Reset();
+}
+
 void TextLayout::SetWidth(qreal width) { width_ = width; }
 
 qreal TextLayout::WrapWidth() const { return std::max<qreal>(maxAdvance_, width_); }
@@ -79,6 +86,7 @@ qsizetype TextLayout::RowEnd(qsizetype start, qsizetype lineEnd) const {
             if (c == ' ' || c == '\t') {
                 lastBreak = pos + 1;  // spaces may hang past the edge
             } else if (x > width) {
+                if (breaks_ == Breaks::Typeset) return TypesetRowEnd(start, pos, lineEnd);
                 if (lastBreak > start) return lastBreak;
                 return std::max(pos, start + 1);
             }
@@ -86,6 +94,19 @@ qsizetype TextLayout::RowEnd(qsizetype start, qsizetype lineEnd) const {
         at += chunk.size();
     }
     return lineEnd;
+}
+
+qsizetype TextLayout::TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const {
+    // The rules look at the characters around a break, so a few past `over` are read too.
+    constexpr qsizetype kContext = 8;
+    const QString text =
+        CodePage::Decode(buffer_.Read(start, std::min(lineEnd, over + kContext) - start));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    finder.setPosition(over - start);
+    if (!finder.isAtBoundary()) finder.toPreviousBoundary();
+    // None within the row: it breaks anywhere, before the character that does not fit.
+    if (finder.position() <= 0) return std::max(over, start + 1);
+    return start + finder.position();
 }
 
 TextLayout::LongLine& TextLayout::LongLineCache(qsizetype line) const {

@@ -42,8 +42,13 @@ class TextLayout {
     QChar Glyph(unsigned char byte) const { return glyph_[byte]; }
     qreal Advance(unsigned char byte, qreal x) const;
 
+    // Where a wrapped row may end: after a space or a tab (the screen's rule), or at every
+    // line-break opportunity of the Unicode rules, after a hyphen too, as typeset text has it.
+    enum class Breaks { AfterSpaces, Typeset };
+
     bool Wrap() const { return wrap_; }
     void SetWrap(bool wrap);
+    void SetBreaks(Breaks breaks);
     // The width rows are wrapped to (never narrower than the widest character).
     void SetWidth(qreal width);
     qreal WrapWidth() const;
@@ -80,10 +85,14 @@ class TextLayout {
 
     // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`.
     qsizetype RowEnd(qsizetype start, qsizetype lineEnd) const;
+    // The same by the Unicode rules, for a row whose byte `over` is the first that does not
+    // fit.
+    qsizetype TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const;
     LongLine& LongLineCache(qsizetype line) const;
 
     const TextBuffer& buffer_;
     bool wrap_ = false;
+    Breaks breaks_ = Breaks::AfterSpaces;
     qreal width_ = 0;
     QFont font_;
     std::array<qreal, 256> advance_{};
