@@ -29,7 +29,9 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveTextFile(DocPath, RichEdit->Text());
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(DocPath, text);
+    DocumentIsOnDisk(text);
     DocModified = 0;
 }
 
@@ -37,8 +39,10 @@ void TMainForm::SaveFileAs() {
     if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveTextFile(path, RichEdit->Text());
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(path, text);
     DocPath = path;
+    DocumentIsOnDisk(text);
     DocTitle = StripDirectory(path);
     setWindowTitle(DocTitle);
     DocModified = 0;
@@ -50,6 +54,7 @@ void TMainForm::New1Click() {
     DocTitle = kNewTitle;
     setWindowTitle(DocTitle);
     DocPath.clear();
+    DocumentIsOnDisk({});
     DocModified = 0;
 }
 
@@ -61,6 +66,7 @@ void TMainForm::Open1Click() {
     DocModified = 0;
     DocTitle = StripDirectory(path);
     DocPath = path;
+    DocumentIsOnDisk(RichEdit->Text());
     setWindowTitle(DocTitle);
 }
 

@@ -5,10 +5,14 @@
 #include "document/TextFile.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
+#include "recovery/JournalFolder.h"
+#include "recovery/JournalWriter.h"
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() : QMainWindow(nullptr) {
+TMainForm::TMainForm()
+    : QMainWindow(nullptr),
+      journal_(std::make_unique<recovery::JournalWriter>(recovery::JournalFolder())) {
     // The settings step reaches the window through the global, so it is set first.
     MainForm = this;
     ComposeFromDefinition();
@@ -19,17 +23,28 @@ TMainForm::TMainForm() : QMainWindow(nullptr) {
 }
 
 TMainForm::~TMainForm() {
+    // A run that ends without a close query leaves nothing to recover, unless a signal or
+    // the session's end asked for the journal to stay.
+    if (!keepJournal_) journal_->Discard();
+    if (Application) {
+        Application->OnTerminationSignal = nullptr;
+        Application->OnLogOffQuery = nullptr;
+    }
     if (MainForm == this) MainForm = nullptr;
 }
 
 void TMainForm::OnCreate() {
     const QString argument = Application->FirstArgument();
     DocTitle = QStringLiteral("Noname.txt");
+    // Text brought back is asked about before the named file replaces it.
+    if (OfferRecoveredText() && (argument.isEmpty() || !CanDiscardChanges())) return;
     if (argument.isEmpty()) return;
     RichEdit->SetText(LoadTextFile(argument));
+    DocModified = 0;
     DocTitle = StripDirectory(argument);
     // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = argument;
+    DocumentIsOnDisk(RichEdit->Text());
     setWindowTitle(DocTitle);
 }
 
@@ -45,6 +60,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     OnCloseQuery(canClose);
     if (canClose) {
+        keepJournal_ = false;
+        journal_->Discard();
         event->accept();
         Application->Terminate();
     }
