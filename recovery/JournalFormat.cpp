@@ -1,9 +1,8 @@
 #include "recovery/JournalFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-
-#include "platform/editor/textedit/TextBuffer.h"
 
 namespace recovery {
 
@@ -90,8 +89,58 @@ bool ParseDocument(const char* p, const char* end, DocumentInfo& info) {
     return true;
 }
 
+// The text being rebuilt, with a gap at the last edit: edits close together, as typing makes
+// them, move only the bytes between them.
+class GapText {
+  public:
+    explicit GapText(const QByteArray& text) : bytes_(text), gapAt_(text.size()) {}
+
+    qsizetype Size() const { return bytes_.size() - gap_; }
+    char At(qsizetype pos) const { return bytes_.at(pos < gapAt_ ? pos : pos + gap_); }
+
+    void Replace(qsizetype pos, qsizetype removed, const char* inserted, qsizetype count) {
+        MoveGap(pos);
+        gap_ += removed;  // the removed bytes join the gap
+        if (count > gap_) Grow(count - gap_);
+        std::memcpy(bytes_.data() + gapAt_, inserted, static_cast<size_t>(count));
+        gapAt_ += count;
+        gap_ -= count;
+    }
+
+    QByteArray Text() const {
+        QByteArray out;
+        out.reserve(Size());
+        out.append(bytes_.constData(), gapAt_);
+        out.append(bytes_.constData() + gapAt_ + gap_, bytes_.size() - gapAt_ - gap_);
+        return out;
+    }
+
+  private:
+    void MoveGap(qsizetype pos) {
+        char* d = bytes_.data();
+        if (pos < gapAt_)
+            std::memmove(d + pos + gap_, d + pos, static_cast<size_t>(gapAt_ - pos));
+        else if (pos > gapAt_)
+            std::memmove(d + gapAt_, d + gapAt_ + gap_, static_cast<size_t>(pos - gapAt_));
+        gapAt_ = pos;
+    }
+
+    void Grow(qsizetype atLeast) {
+        const qsizetype more = std::max(atLeast, std::max<qsizetype>(4096, bytes_.size() / 4));
+        const qsizetype tail = bytes_.size() - gapAt_ - gap_;
+        bytes_.resize(bytes_.size() + more);
+        char* d = bytes_.data();
+        std::memmove(d + gapAt_ + gap_ + more, d + gapAt_ + gap_, static_cast<size_t>(tail));
+        gap_ += more;
+    }
+
+    QByteArray bytes_;
+    qsizetype gapAt_;
+    qsizetype gap_ = 0;
+};
+
 // An edit that keeps within the text and never splits a CR LF, as the editor's edits do.
-bool ApplyEdit(const char* p, qsizetype size, textedit::TextBuffer& text) {
+bool ApplyEdit(const char* p, qsizetype size, GapText& text) {
     if (size < 16) return false;
     const uint64_t pos = GetU64(p);
     const uint64_t removed = GetU64(p + 8);
@@ -103,8 +152,7 @@ bool ApplyEdit(const char* p, qsizetype size, textedit::TextBuffer& text) {
         return q > 0 && q < text.Size() && text.At(q - 1) == '\r' && text.At(q) == '\n';
     };
     if (splits(at) || splits(to)) return false;
-    const QByteArray inserted(p + 16, size - 16);
-    text.Replace(at, to - at, textedit::TextBuffer::NormalizeBreaks(inserted));
+    text.Replace(at, to - at, p + 16, size - 16);
     return true;
 }
 
@@ -132,8 +180,7 @@ QByteArray EditRecord(qsizetype position, qsizetype removed, const QByteArray& i
 std::optional<Replayed> ReplayJournal(const QByteArray& bytes) {
     if (!bytes.startsWith(JournalHeader())) return std::nullopt;
     Replayed out;
-    textedit::TextBuffer text;
-    bool haveSnapshot = false;
+    std::optional<GapText> text;
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
     const char* p = begin + kJournalMagicSize;
@@ -149,13 +196,12 @@ std::optional<Replayed> ReplayJournal(const QByteArray& bytes) {
         if (kind == kDocument) {
             good = ParseDocument(payload, payload + n, out.info);
         } else if (kind == kSnapshot) {
-            text.SetText(QByteArray(payload, n));
-            haveSnapshot = true;
+            text.emplace(QByteArray(payload, n));
             out.snapshotBytes = n + kRecordOverhead;
             out.editBytes = 0;
             out.edits = 0;
         } else if (kind == kEdit) {
-            good = haveSnapshot && ApplyEdit(payload, n, text);
+            good = text.has_value() && ApplyEdit(payload, n, *text);
             if (good) {
                 out.editBytes += n + kRecordOverhead;
                 ++out.edits;
@@ -167,8 +213,8 @@ std::optional<Replayed> ReplayJournal(const QByteArray& bytes) {
         p += n + kRecordOverhead;
         out.validBytes = p - begin;
     }
-    if (!haveSnapshot) return std::nullopt;
-    out.text = text.Text();
+    if (!text) return std::nullopt;
+    out.text = text->Text();
     return out;
 }
 

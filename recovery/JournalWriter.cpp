@@ -22,7 +22,8 @@ QString NewJournalName(const QString& folder) {
 }
 
 void SyncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -65,6 +66,7 @@ void JournalWriter::Begin(const QByteArray& text, const DocumentInfo& info,
     active_ = true;
     snapshotBytes_ = text.size() + kRecordOverhead;
     editBytes_ = 0;
+    edits_ = 0;
     Enqueue({Item::Kind::Begin, 0, 0, text, info, replacing});
 }
 
@@ -72,17 +74,20 @@ void JournalWriter::Edit(qsizetype position, qsizetype removed, const QByteArray
     if (!active_) return;
     // An estimate until the thread has merged and written it: enough to time a compaction.
     editBytes_ += inserted.size() + 16 + kRecordOverhead;
+    ++edits_;
     Enqueue({Item::Kind::Edit, position, removed, inserted, {}, {}});
 }
 
 bool JournalWriter::WantsCompaction() const {
-    return active_ && editBytes_ > std::max(snapshotBytes_.load(), kMinCompactionBytes);
+    return active_ && (editBytes_ > std::max(snapshotBytes_.load(), kMinCompactionBytes) ||
+                       edits_ > kMaxEdits);
 }
 
 void JournalWriter::Compact(const QByteArray& text) {
     if (!active_) return;
     snapshotBytes_ = text.size() + kRecordOverhead;
     editBytes_ = 0;
+    edits_ = 0;
     // The document is the one the journal began with: the thread keeps it.
     Enqueue({Item::Kind::Begin, 0, 0, text, {}, {}, true});
 }
@@ -201,8 +206,7 @@ void JournalWriter::WriteFresh(const Item& item) {
     QByteArray head = JournalHeader();
     head += DocumentRecord(info_);
     const QByteArray snapshot = SnapshotRecord(item.bytes);
-    const bool ok = WriteAll(fd, head) && WriteAll(fd, snapshot) &&
-                    ::fdatasync(fd) == 0 &&
+    const bool ok = WriteAll(fd, head) && WriteAll(fd, snapshot) && ::fdatasync(fd) == 0 &&
                     ::rename(tempName.constData(), QFile::encodeName(target).constData()) == 0;
     if (!ok) {
         failed_ = true;

@@ -52,6 +52,8 @@ class JournalWriter {
     static constexpr std::chrono::milliseconds kDefaultDelay{200};
     // A journal is compacted once its edits take more than its snapshot, or this.
     static constexpr qsizetype kMinCompactionBytes = 1 << 20;
+    // ... or once it holds this many edits, so that replaying it stays quick in a large text.
+    static constexpr qsizetype kMaxEdits = 100'000;
 
   private:
     struct Item {
@@ -77,6 +79,7 @@ class JournalWriter {
     bool active_ = false;  // the editor's view: a journal has begun and not been discarded
     std::atomic<qsizetype> snapshotBytes_{0};
     std::atomic<qsizetype> editBytes_{0};
+    qsizetype edits_ = 0;
     std::atomic<bool> failed_{false};
 
     mutable std::mutex mutex_;

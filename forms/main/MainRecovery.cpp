@@ -55,8 +55,8 @@ bool TMainForm::OfferRecoveredText() {
     auto left = recovery::FindLeftJournals(recovery::JournalFolder());
     for (const auto& journal : left) {
         const recovery::Replayed& content = journal->Content();
-        const QString title = content.info.title.isEmpty() ? QStringLiteral("Noname.txt")
-                                                           : content.info.title;
+        const QString title =
+            content.info.title.isEmpty() ? QStringLiteral("Noname.txt") : content.info.title;
         const int answer = MessageBox(this, RecoveryQuestion(title), QStringLiteral("Confirm"),
                                       MB_YESNO | MB_ICONQUESTION);
         // A run ended by a signal while the question was open answered nothing.
@@ -74,6 +74,8 @@ bool TMainForm::OfferRecoveredText() {
         RememberFileStamp();
         // The text goes on in a journal of this copy's, which takes the old one's place.
         journal_->Begin(RichEdit->Text(), {DocPath, DocTitle, windowTitle()}, journal->Path());
+        // Held until then: the old journal is never free for another copy to offer.
+        journal_->Flush();
         return true;
     }
     return false;
