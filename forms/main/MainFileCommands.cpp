@@ -61,10 +61,14 @@ void TMainForm::New1Click() {
 void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
     if (!OpenText.Execute()) return;
-    const QString path = OpenText.FileName;
+    LoadDocument(OpenText.FileName);
+}
+
+void TMainForm::LoadDocument(const QString& path) {
     RichEdit->SetText(LoadTextFile(path));
     DocModified = 0;
     DocTitle = StripDirectory(path);
+    // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = path;
     DocumentIsOnDisk(RichEdit->Text());
     setWindowTitle(DocTitle);

@@ -38,14 +38,7 @@ void TMainForm::OnCreate() {
     DocTitle = QStringLiteral("Noname.txt");
     // Text brought back is asked about before the named file replaces it.
     if (OfferRecoveredText() && (argument.isEmpty() || !CanDiscardChanges())) return;
-    if (argument.isEmpty()) return;
-    RichEdit->SetText(LoadTextFile(argument));
-    DocModified = 0;
-    DocTitle = StripDirectory(argument);
-    // Kept as given: a relative name is resolved against the current folder at each save.
-    DocPath = argument;
-    DocumentIsOnDisk(RichEdit->Text());
-    setWindowTitle(DocTitle);
+    if (!argument.isEmpty()) LoadDocument(argument);
 }
 
 void TMainForm::OnCloseQuery(bool& CanClose) {

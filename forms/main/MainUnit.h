@@ -72,6 +72,9 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
     void ApplyMenuIconRule();
 
+    // Reads the file as the document, as Open and the command line do.
+    void LoadDocument(const QString& path);
+
     // The recovery journal (MainRecovery.cpp). At start, before anything else: offers the
     // text that a copy which ended abnormally left unsaved; true when it came back.
     bool OfferRecoveredText();
