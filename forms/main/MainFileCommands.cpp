@@ -3,6 +3,7 @@
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Caption.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void TMainForm::SaveFileAs() {
     DocPath = path;
     DocumentIsOnDisk(text);
     DocTitle = StripDirectory(path);
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
     DocModified = 0;
 }
 
@@ -52,7 +53,7 @@ void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
     DocTitle = kNewTitle;
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
     DocPath.clear();
     DocumentIsOnDisk({});
     DocModified = 0;
@@ -71,7 +72,7 @@ void TMainForm::LoadDocument(const QString& path) {
     // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = path;
     DocumentIsOnDisk(RichEdit->Text());
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

@@ -4,12 +4,18 @@
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/shell/Application.h"
+#include "platform/shell/Caption.h"
 #include "recovery/JournalFolder.h"
 #include "recovery/JournalWriter.h"
 
 #include <QTimer>
 
 namespace {
+
+// The caption as SetCaption was given it: Qt's title holds "[*]" doubled.
+QString ShownCaption(const QWidget& window) {
+    return window.windowTitle().replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+}
 
 QString RecoveryQuestion(const QString& title) {
     return QStringLiteral("Quillet did not close normally, and the unsaved text of ") + title +
@@ -36,7 +42,7 @@ void TMainForm::DocumentIsOnDisk(const QByteArray& text) {
 
 void TMainForm::JournalEdit(int position, int removedLength, const QByteArray& inserted) {
     if (!journal_->Active()) {
-        journal_->Begin(journalBase_, {DocPath, DocTitle, windowTitle()});
+        journal_->Begin(journalBase_, {DocPath, DocTitle, ShownCaption(*this)});
         journalBase_.clear();
     }
     keepJournal_ = false;
@@ -69,11 +75,12 @@ bool TMainForm::OfferRecoveredText() {
         RichEdit->SetText(content.text);
         DocPath = content.info.path;
         DocTitle = title;
-        setWindowTitle(content.info.caption.isEmpty() ? title : content.info.caption);
+        SetCaption(*this, content.info.caption.isEmpty() ? title : content.info.caption);
         DocModified = 1;
         RememberFileStamp();
         // The text goes on in a journal of this copy's, which takes the old one's place.
-        journal_->Begin(RichEdit->Text(), {DocPath, DocTitle, windowTitle()}, journal->Path());
+        journal_->Begin(RichEdit->Text(), {DocPath, DocTitle, ShownCaption(*this)},
+                        journal->Path());
         // Held until then: the old journal is never free for another copy to offer.
         journal_->Flush();
         return true;

@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 
 #include "document/TextFile.h"
+#include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
+#include "platform/shell/Caption.h"
 #include "recovery/JournalFolder.h"
 #include "recovery/JournalWriter.h"
 
@@ -34,7 +36,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::OnCreate() {
-    const QString argument = Application->FirstArgument();
+    const QString argument = ParseCommandLine(Application->Arguments()).FileName;
     DocTitle = QStringLiteral("Noname.txt");
     // Text brought back is asked about before the named file replaces it.
     if (OfferRecoveredText() && (argument.isEmpty() || !CanDiscardChanges())) return;
