@@ -2,14 +2,23 @@
 
 #include <QByteArray>
 #include <QDialog>
-
-#include "ui_AboutForm.h"
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 // The about box: modal, created hidden at start-up and kept for the run. Its components
-// come from its form definition.
-class TAboutForm : public QDialog, public Ui::TABOUTFORM {
+// come from its form definition; the dialog owns them.
+class TAboutForm : public QDialog {
   public:
     TAboutForm();
+
+    QFrame* Panel1 = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QLabel* ProductName = nullptr;
+    QLabel* Version = nullptr;
+    QPlainTextEdit* Memo = nullptr;
+    QPushButton* OKButton = nullptr;
 
     // The most text, in bytes with each line break counted as two, that the memo takes.
     // The about text is a page or two; this leaves ample room while keeping the dialog

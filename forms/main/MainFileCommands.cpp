@@ -10,6 +10,13 @@ const QString kNewTitle = QStringLiteral("Unknown.txt");
 
 }  // namespace
 
+void TMainForm::SetDocument(const QString& path, const QString& title) {
+    DocPath = path;
+    DocTitle = title;
+    setWindowTitle(title);
+    DocModified = 0;
+}
+
 bool TMainForm::AskSaveChanges() {
     const QString text = QStringLiteral("Save Changes to:") + u'\n' + DocTitle + u'?';
     const int answer =
@@ -38,19 +45,13 @@ void TMainForm::SaveFileAs() {
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
     SaveTextFile(path, RichEdit->Text());
-    DocPath = path;
-    DocTitle = StripDirectory(path);
-    setWindowTitle(DocTitle);
-    DocModified = 0;
+    SetDocument(path, StripDirectory(path));
 }
 
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
-    DocTitle = kNewTitle;
-    setWindowTitle(DocTitle);
-    DocPath.clear();
-    DocModified = 0;
+    SetDocument(QString(), kNewTitle);
 }
 
 void TMainForm::Open1Click() {
@@ -58,10 +59,7 @@ void TMainForm::Open1Click() {
     if (!OpenText.Execute()) return;
     const QString path = OpenText.FileName;
     RichEdit->SetText(LoadTextFile(path));
-    DocModified = 0;
-    DocTitle = StripDirectory(path);
-    DocPath = path;
-    setWindowTitle(DocTitle);
+    SetDocument(path, StripDirectory(path));
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

@@ -27,10 +27,8 @@ void TMainForm::OnCreate() {
     DocTitle = QStringLiteral("Noname.txt");
     if (argument.isEmpty()) return;
     RichEdit->SetText(LoadTextFile(argument));
-    DocTitle = StripDirectory(argument);
     // Kept as given: a relative name is resolved against the current folder at each save.
-    DocPath = argument;
-    setWindowTitle(DocTitle);
+    SetDocument(argument, StripDirectory(argument));
 }
 
 void TMainForm::OnCloseQuery(bool& CanClose) {
