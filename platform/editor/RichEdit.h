@@ -76,6 +76,10 @@ class TRichEdit : public QWidget {
     // Runs after every change of the text: typing, cut, paste, drop, undo, replacing. Not
     // for SetText and Clear.
     std::function<void()> OnChange;
+    // Runs for every change of the text, before OnChange: every edit, undo and redo, but not
+    // SetText and Clear. At `position`, `removedLength` characters gave way to `inserted`;
+    // applying the reported changes in order to the old text gives the new one.
+    std::function<void(int position, int removedLength, const QByteArray& inserted)> OnEdit;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

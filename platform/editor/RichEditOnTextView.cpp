@@ -23,6 +23,9 @@ TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this))
     setFocusProxy(edit_);
     edit_->installEventFilter(this);
     font_ = TFont::FromQFont(edit_->font(), clWindowText);
+    edit_->OnEdit = [this](qsizetype pos, qsizetype removed, const QByteArray& inserted) {
+        if (OnEdit) OnEdit(static_cast<int>(pos), static_cast<int>(removed), inserted);
+    };
     edit_->OnChange = [this] {
         if (OnChange) OnChange();
     };

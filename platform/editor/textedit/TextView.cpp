@@ -549,6 +549,11 @@ void TextView::paintEvent(QPaintEvent* e) {
 
 // ---- caret ----
 
+void TextView::Edited(qsizetype pos, const QByteArray& removed, const QByteArray& inserted) {
+    if (OnEdit) OnEdit(pos, removed.size(), inserted);
+    Announce(pos, removed, inserted);
+}
+
 void TextView::Announce(qsizetype pos, const QByteArray& removed, const QByteArray& inserted) {
     if (!QAccessible::isActive()) return;
     if (!removed.isEmpty()) {
@@ -700,7 +705,7 @@ void TextView::ReplaceSelection(const QByteArray& bytes, bool undoable) {
     if (from == to && normal.isEmpty()) return;  // nothing changes
     Edit edit{from, buffer_.Read(from, to - from), normal, anchor_, caret_};
     buffer_.Replace(from, to - from, normal);
-    Announce(from, edit.removed, normal);
+    Edited(from, edit.removed, normal);
     if (undoable) {
         history_.Record(std::move(edit), EditHistory::Kind::Other);
     } else {
@@ -717,7 +722,7 @@ void TextView::Insert(const QByteArray& bytes, EditHistory::Kind kind) {
     if (from == to && bytes.isEmpty()) return;  // nothing changes
     Edit edit{from, buffer_.Read(from, to - from), bytes, anchor_, caret_};
     buffer_.Replace(from, to - from, bytes);
-    Announce(from, edit.removed, bytes);
+    Edited(from, edit.removed, bytes);
     history_.Record(std::move(edit), kind);
     anchor_ = caret_ = from + bytes.size();
     stickyX_ = -1;
@@ -730,7 +735,7 @@ void TextView::DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind)
     if (from >= to) return;
     Edit edit{from, buffer_.Read(from, to - from), QByteArray(), anchor_, caret_};
     buffer_.Replace(from, to - from, QByteArray());
-    Announce(from, edit.removed, {});
+    Edited(from, edit.removed, {});
     history_.Record(std::move(edit), kind);
     anchor_ = caret_ = from;
     stickyX_ = -1;
@@ -768,7 +773,7 @@ qsizetype TextView::ReplaceAll(const QByteArray& pattern, const QByteArray& repl
     SetSelection(from, to);
     Edit edit{from, buffer_.Read(from, to - from), span, anchor_, caret_};
     buffer_.Replace(from, to - from, span);
-    Announce(from, edit.removed, span);
+    Edited(from, edit.removed, span);
     history_.Record(std::move(edit), EditHistory::Kind::Other);
     anchor_ = caret_ = from + span.size();
     TextChanged(from);
@@ -799,7 +804,7 @@ void TextView::SelectAll() { SetSelection(0, buffer_.Size()); }
 void TextView::Undo() {
     if (!history_.CanUndo()) return;
     const Edit e = history_.Undo(buffer_);
-    Announce(e.pos, e.inserted, e.removed);
+    Edited(e.pos, e.inserted, e.removed);
     anchor_ = e.anchorBefore;
     caret_ = e.caretBefore;
     TextChanged(e.pos);
@@ -810,7 +815,7 @@ void TextView::Undo() {
 void TextView::Redo() {
     if (!history_.CanRedo()) return;
     const Edit e = history_.Redo(buffer_);
-    Announce(e.pos, e.removed, e.inserted);
+    Edited(e.pos, e.removed, e.inserted);
     anchor_ = caret_ = e.pos + e.inserted.size();
     TextChanged(e.pos);
     RestartBlink();

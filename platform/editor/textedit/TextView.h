@@ -67,6 +67,9 @@ class TextView : public QAbstractScrollArea {
 
     // Called after every change of the text but SetText.
     std::function<void()> OnChange;
+    // Called for every change of the buffer but SetText (every edit, undo and redo): at
+    // `pos`, `removed` bytes gave way to `inserted`.
+    std::function<void(qsizetype pos, qsizetype removed, const QByteArray& inserted)> OnEdit;
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -135,6 +138,8 @@ class TextView : public QAbstractScrollArea {
     void ScrollRows(qsizetype rows);
     void RestartBlink();
     void UpdateCaret();
+    // Every change of the buffer ends here: OnEdit and assistive technology hear of it.
+    void Edited(qsizetype pos, const QByteArray& removed, const QByteArray& inserted);
     // Tells assistive technology what changed.
     void Announce(qsizetype pos, const QByteArray& removed, const QByteArray& inserted);
     // A selection made with the mouse becomes the X11 primary selection.
