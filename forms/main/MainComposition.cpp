@@ -112,13 +112,10 @@ void TMainForm::ComposeFromDefinition() {
     FontDialog.Owner = this;
     FontDialog.Font = TFont{QStringLiteral("MS Sans Serif"), 8, clWindowText, 0};
     ColorPicker.Owner = this;
-    ColorPicker.Options = cdFullOpen;
     PrintDialog.Owner = this;
     PrintSetupDialog.Owner = this;
     FindDialog.Owner = this;
-    FindDialog.Options = frDown | frHideUpDown | frDisableUpDown;
     ReplaceDialog.Owner = this;
-    ReplaceDialog.Options = frDown | frHideUpDown | frDisableUpDown;
 
     NameControls(*this);
 }
