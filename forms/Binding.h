@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <array>
 #include <cstddef>
 
 #include "platform/shell/Application.h"
@@ -35,6 +36,6 @@ struct TBinding {
 };
 
 template <class Form, class Control, std::size_t N>
-void BindHandlers(Form* form, const TBinding<Form, Control> (&table)[N]) {
+void BindHandlers(Form* form, const std::array<TBinding<Form, Control>, N>& table) {
     for (const TBinding<Form, Control>& row : table) Bind(form->*row.control, form, row.handler);
 }

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 
 #include "forms/Binding.h"
 #include "platform/CodePage.h"
@@ -26,9 +27,9 @@ QString MemoTextOf(const QByteArray& text) {
 
 using A = TAboutForm;
 
-const TBinding<TAboutForm, QPushButton> kBindings[] = {
+const auto kBindings = std::to_array<TBinding<TAboutForm, QPushButton>>({
     {&A::OKButton, &A::OKButtonClick},
-};
+});
 
 }  // namespace
 

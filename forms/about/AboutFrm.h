@@ -23,7 +23,7 @@ class TAboutForm : public QDialog {
     // The most text, in bytes with each line break counted as two, that the memo takes.
     // The about text is a page or two; this leaves ample room while keeping the dialog
     // quick to open. More fails with "Text exceeds memo capacity".
-    static constexpr qsizetype kMemoCapacity = 1024 * 1024;
+    static constexpr qsizetype kMemoCapacity = qsizetype{1024} * 1024;
 
     // Gives the memo the text (8-bit, CR LF breaks), unless it already shows exactly that
     // text: then its view, selection and scroll position stay as the user left them.

@@ -1,6 +1,7 @@
 // The main window's commands: every menu item and toolbar button is one row of its table,
 // with all that makes it (caption, shortcut, picture, accessible name, handler).
 #include <QCoreApplication>
+#include <array>
 #include <string_view>
 
 #include "forms/Binding.h"
@@ -34,7 +35,7 @@ constexpr ItemState kOn = ItemState::Enabled;
 #define TR(text) QT_TRANSLATE_NOOP("TMainForm", text)
 
 // The three menus, item by item, in order.
-const MenuItemRow kMenuItems[] = {
+const auto kMenuItems = std::to_array<MenuItemRow>({
     {&F::File1, &F::New1, "New1", TR("&New"), kCtrl | 'N', Picture::New, kOn, &F::New1Click},
     {&F::File1, &F::Open1, "Open1", TR("&Open"), kCtrl | 'O', Picture::Open, kOn, &F::Open1Click},
     {&F::File1, &F::N3, "N3", "-", 0, Picture::None, kOn, nullptr},
@@ -74,7 +75,7 @@ const MenuItemRow kMenuItems[] = {
      &F::PrefsMenuClick},
     {&F::SettingsMenu, &F::AboutMenu, "AboutMenu", TR("&About Quillet..."), 0, Picture::None, kOn,
      &F::AboutMenuClick},
-};
+});
 
 // The toolbar's buttons show no captions and no hints, so the accessible name is the only
 // name a screen reader has for them.
@@ -87,7 +88,7 @@ struct ToolButtonRow {
 };
 
 // The toolbar, left to right.
-const ToolButtonRow kToolButtons[] = {
+const auto kToolButtons = std::to_array<ToolButtonRow>({
     {&F::NewBtn, "NewBtn", Picture::New, TR("New"), &F::New1Click},
     {&F::ToolButton4, "ToolButton4", Picture::None, nullptr, nullptr},
     {&F::ToolButton2, "ToolButton2", Picture::Open, TR("Open"), &F::Open1Click},
@@ -105,7 +106,7 @@ const ToolButtonRow kToolButtons[] = {
     {&F::ToolButton7, "ToolButton7", Picture::None, nullptr, nullptr},
     {&F::CloseToolBarBtn, "CloseToolBarBtn", Picture::Close, TR("Close toolbar"),
      &F::CloseToolBarBtnClick},
-};
+});
 
 #undef TR
 

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <array>
 
 #include "forms/main/MainPictures.h"
 #include "forms/main/MainUnit.h"
@@ -32,7 +33,7 @@ struct ImageRole {
     const char* fallback;
 };
 
-const ImageRole kImageRoles[Picture::Count] = {
+const std::array<ImageRole, Picture::Count> kImageRoles = {{
     {"edit-cut", "cut"},
     {"edit-copy", "copy"},
     {"edit-paste", "paste"},
@@ -49,7 +50,7 @@ const ImageRole kImageRoles[Picture::Count] = {
     {"edit-find-replace", "find-replace"},
     {"document-print", "print"},
     {"mail-message-new", "mail"},
-};
+}};
 
 TImageList MakeImageList() {
     std::vector<QIcon> icons;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 
 #include "forms/Binding.h"
 #include "forms/main/MainUnit.h"
@@ -17,11 +18,11 @@ namespace {
 
 using P = TPrefsForm;
 
-const TBinding<TPrefsForm, QPushButton> kBindings[] = {
+const auto kBindings = std::to_array<TBinding<TPrefsForm, QPushButton>>({
     {&P::OkBtn, &P::OkBtnClick},
     {&P::CancelBtn, &P::CancelBtnClick},
     {&P::RevertDefaultBtn, &P::RevertDefaultBtnClick},
-};
+});
 
 }  // namespace
 
