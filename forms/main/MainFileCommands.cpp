@@ -3,6 +3,7 @@
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Caption.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const QString kNewTitle = QStringLiteral("Unknown.txt");
 void TMainForm::SetDocument(const QString& path, const QString& title) {
     DocPath = path;
     DocTitle = title;
-    setWindowTitle(title);
+    SetCaption(*this, title);
     DocModified = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "document/TextFile.h"
+#include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
 
@@ -23,7 +24,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::OnCreate() {
-    const QString argument = Application->FirstArgument();
+    const QString argument = ParseCommandLine(Application->Arguments()).FileName;
     DocTitle = QStringLiteral("Noname.txt");
     if (argument.isEmpty()) return;
     RichEdit->SetText(LoadTextFile(argument));
