@@ -25,6 +25,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::OnCreate() {
     const QString argument = ParseCommandLine(Application->Arguments()).FileName;
+    // The title alone: the caption stays the window's own until a document is opened.
     DocTitle = QStringLiteral("Noname.txt");
     if (argument.isEmpty()) return;
     RichEdit->SetText(LoadTextFile(argument));
