@@ -11,11 +11,12 @@ const QString kNewTitle = QStringLiteral("Unknown.txt");
 
 }  // namespace
 
-void TMainForm::SetDocument(const QString& path, const QString& title) {
+void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text) {
     DocPath = path;
     DocTitle = title;
     SetCaption(*this, title);
     DocModified = 0;
+    DocumentIsOnDisk(text);
 }
 
 bool TMainForm::AskSaveChanges() {
@@ -37,7 +38,9 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveTextFile(DocPath, RichEdit->Text());
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(DocPath, text);
+    DocumentIsOnDisk(text);
     DocModified = 0;
 }
 
@@ -45,22 +48,27 @@ void TMainForm::SaveFileAs() {
     if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveTextFile(path, RichEdit->Text());
-    SetDocument(path, StripDirectory(path));
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(path, text);
+    SetDocument(path, StripDirectory(path), text);
 }
 
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
-    SetDocument(QString(), kNewTitle);
+    SetDocument(QString(), kNewTitle, {});
 }
 
 void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
     if (!OpenText.Execute()) return;
-    const QString path = OpenText.FileName;
+    LoadDocument(OpenText.FileName);
+}
+
+void TMainForm::LoadDocument(const QString& path) {
     RichEdit->SetText(LoadTextFile(path));
-    SetDocument(path, StripDirectory(path));
+    // Kept as given: a relative name is resolved against the current folder at each save.
+    SetDocument(path, StripDirectory(path), RichEdit->Text());
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <memory>
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FindDialog.h"
@@ -13,6 +14,9 @@
 #include "platform/shell/ImageList.h"
 
 class QLabel;
+namespace recovery {
+class JournalWriter;
+}
 
 // The main window. The frame (editor, bars, menus) comes from its form definition, the menu
 // items and toolbar buttons from its command tables (MainCommands.cpp); the components keep
@@ -130,8 +134,22 @@ class TMainForm : public QMainWindow {
     // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
     void ApplyMenuIconRule();
 
+    // Reads the file as the document, as Open and the command line do.
+    void LoadDocument(const QString& path);
+
+    // The recovery journal (MainRecovery.cpp). At start, before anything else: offers the
+    // text that a copy which ended abnormally left unsaved; true when it came back.
+    bool OfferRecoveredText();
+    // SIGTERM or SIGHUP: the journal on disk, the settings stored, and the run ends.
+    void OnTerminationSignal();
+    // The session manager's log-off query; false refuses the log-off.
+    bool OnLogOffQuery(bool mayInteract);
+    // The journal in force, for tests; never null.
+    recovery::JournalWriter& Journal() const { return *journal_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     bool AskSaveChanges();
@@ -139,9 +157,10 @@ class TMainForm : public QMainWindow {
     void SaveFileAs();
     bool CanDiscardChanges();
 
-    // The document the window now holds: its path (empty for none) and its title, which the
-    // caption shows; it has no unsaved changes.
-    void SetDocument(const QString& path, const QString& title);
+    // The document the window now holds: its path (empty for none), its title, which the
+    // caption shows, and its text as the file holds it (empty for a new one); it has no
+    // unsaved changes.
+    void SetDocument(const QString& path, const QString& title, const QByteArray& text);
 
     // Construction, in order: components from the definition and the command tables, the
     // handlers bound, the settings, then OnCreate.
@@ -157,7 +176,30 @@ class TMainForm : public QMainWindow {
 
     void BindHandlers();
 
+    // The document now matches its file, or is new: no journal, and `text` is what the next
+    // change is journaled against.
+    void DocumentIsOnDisk(const QByteArray& text);
+    void JournalEdit(int position, int removedLength, const QByteArray& inserted);
+    // When the window becomes active: a file that another program changed is offered again.
+    void CheckFileChangedOnDisk();
+    void RememberFileStamp();
+
     QLabel* statusText_ = nullptr;
+    std::unique_ptr<recovery::JournalWriter> journal_;
+    QByteArray journalBase_;
+    bool compactionDue_ = false;
+    // Set where the run ends without a close (a signal, a log-off without questions): the
+    // journal is left for the next start. Any other end removes it.
+    bool keepJournal_ = false;
+    // The file as it was last read or saved: size, modification time and identity.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0, mtimeNs = 0, ctimeNs = 0;
+        quint64 inode = 0, device = 0;
+        bool operator==(const FileStamp&) const = default;
+    } fileStamp_;
+    bool askingAboutFile_ = false;
+    static FileStamp StampOf(const QString& path);
 };
 
 extern TMainForm* MainForm;
