@@ -113,12 +113,16 @@ QString JournalWriter::Path() const {
 }
 
 void JournalWriter::Enqueue(Item item) {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
+        first = queue_.empty();
         queue_.push_back(std::move(item));
         ++enqueued_;
     }
-    wake_.notify_all();
+    // Only the first item wakes the thread; it then waits out the delay for the rest, so a
+    // burst of edits (Replace All) costs no wake-up each.
+    if (first) wake_.notify_all();
 }
 
 void JournalWriter::Run() {
