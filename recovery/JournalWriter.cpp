@@ -31,9 +31,8 @@ void SyncFolder(const QString& folder) {
 
 // Joins an edit to the one before it when it goes on where that one left off: typing, and
 // backspacing over what was just typed. The journal then holds a word, not its letters.
-bool MergeInto(qsizetype& position, qsizetype& removed, QByteArray& inserted, qsizetype nextPos,
-               qsizetype nextRemoved, const QByteArray& nextInserted) {
-    (void)removed;
+bool MergeInto(qsizetype position, QByteArray& inserted, qsizetype nextPos, qsizetype nextRemoved,
+               const QByteArray& nextInserted) {
     const qsizetype end = position + inserted.size();
     if (nextRemoved == 0 && nextPos == end) {
         inserted += nextInserted;
@@ -152,8 +151,8 @@ void JournalWriter::Process(std::vector<Item>& batch) {
             case Item::Kind::Edit:
                 if (!edits.empty()) {
                     Item& last = edits.back();
-                    if (MergeInto(last.position, last.removed, last.bytes, item.position,
-                                  item.removed, item.bytes))
+                    if (MergeInto(last.position, last.bytes, item.position, item.removed,
+                                  item.bytes))
                         break;
                 }
                 edits.push_back(std::move(item));
