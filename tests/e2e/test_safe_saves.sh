@@ -59,6 +59,14 @@ save_expecting_error() {
     activate "$box"
     keys Return
     sleep 0.3
+    # Back in the window, the editor may see that the file changed under it and offer to
+    # read it again: No keeps the editor's text.
+    xdotool windowactivate "$WIN" 2>/dev/null || true
+    if confirm=$(wait_window "Confirm" 2); then
+        activate "$confirm"
+        keys alt+n
+        sleep 0.3
+    fi
     activate "$WIN"
 }
 
