@@ -14,6 +14,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/UniqueFd.h"
 
 namespace {
 
@@ -28,20 +29,6 @@ constexpr qsizetype kReadChunk = 1 << 20;
 }
 
 [[noreturn]] void FailedToSave() { throw EOutOfResources(QStringLiteral("Failed to Save Stream")); }
-
-// Closes a descriptor when it goes out of scope.
-class FdCloser {
-  public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-  private:
-    int fd_;
-};
 
 // Reads to the end; false on a read error.
 bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
@@ -117,7 +104,7 @@ QByteArray ReadFileBytes(const QString& path) {
     // Without waiting: opening a pipe would otherwise wait for a writer.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) CannotOpen(path);
-    const FdCloser closer(fd);
+    const UniqueFd closer(fd);
     struct stat st {};
     // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
     // not, and a folder has no bytes of its own.

@@ -14,6 +14,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/FileSizeSignal.h"
 #include "platform/files/InPlaceFile.h"
+#include "platform/files/UniqueFd.h"
 #include "platform/files/WriteTarget.h"
 
 namespace {
@@ -36,20 +37,6 @@ bool StillNames(int dir, const QByteArray& name, const struct stat& file) {
     return ::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
            now.st_dev == file.st_dev && now.st_ino == file.st_ino;
 }
-
-// Closes a descriptor when it goes out of scope.
-class FdCloser {
-  public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-  private:
-    int fd_;
-};
 
 // Only a regular file is ever written (a device or a pipe never is), and a file without any
 // write permission is read-only for the superuser too.
@@ -114,7 +101,7 @@ ReplaceResult WriteFileContent(const QByteArray& path, const QByteArray& bytes) 
     const QByteArray folder = target->Folder.isEmpty() ? QByteArray("/") : target->Folder;
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return ReplaceResult::CannotCreate;
-    const FdCloser dirCloser(dir);
+    const UniqueFd dirCloser(dir);
     const char* name = target->Name.constData();
     struct stat st {};
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -128,7 +115,7 @@ ReplaceResult WriteFileContent(const QByteArray& path, const QByteArray& bytes) 
     if (fd < 0 && errno == EACCES)
         fd = ::openat(dir, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return ReplaceResult::CannotCreate;
-    const FdCloser fileCloser(fd);
+    const UniqueFd fileCloser(fd);
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev ||
         IsRefused(opened)) {

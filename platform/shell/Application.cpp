@@ -64,8 +64,9 @@ TApplication::TApplication(int& argc, char** argv)
             EndRun();
         }
     });
-    connect(this, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager& manager) { CommitData(manager); }, Qt::DirectConnection);
+    connect(
+        this, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) { CommitData(manager); }, Qt::DirectConnection);
 }
 
 void TApplication::CommitData(QSessionManager& manager) {
