@@ -44,10 +44,15 @@ install(CODE "
         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
 ")
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillet)
-# The about box reads this file from the current folder; the installed copy is there to be
-# read, or to start the editor beside. OPTIONAL: a tree without the file still installs.
+# The about box reads this file from the current folder, and this installed copy when the
+# current folder has none. OPTIONAL: a tree without the file still installs.
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/About Quillet.txt"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/quillet OPTIONAL)
+# The program finds its installed data from its own folder, whatever the prefix.
+file(RELATIVE_PATH QUILLET_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_DATADIR}/quillet)
+set_property(SOURCE platform/shell/InstalledData.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS QUILLET_DATA_FROM_BIN="${QUILLET_DATA_FROM_BIN}")
 
 # The Debian package: the shared libraries the program links give most dependencies; the
 # SVG icon engine is a plugin, so its package is named by hand.
