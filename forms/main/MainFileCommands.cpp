@@ -1,4 +1,6 @@
 // The file commands, the save prompt and the document they act on.
+#include <QFileInfo>
+
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
@@ -8,6 +10,9 @@
 namespace {
 
 const QString kNewTitle = QStringLiteral("Unknown.txt");
+
+// The folder of the document, where the file dialogs start; empty when it has no file.
+QString DocFolder() { return DocPath.isEmpty() ? QString() : QFileInfo(DocPath).absolutePath(); }
 
 }  // namespace
 
@@ -35,7 +40,10 @@ void TMainForm::SaveFile() {
 }
 
 void TMainForm::SaveFileAs() {
-    if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
+    if (!DocPath.isEmpty()) {
+        SaveDialog.FileName = DocTitle;
+        SaveDialog.InitialDir = DocFolder();
+    }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
     SaveTextFile(path, RichEdit->Text());
@@ -56,6 +64,7 @@ void TMainForm::New1Click() {
 
 void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
+    if (!DocPath.isEmpty()) OpenText.InitialDir = DocFolder();
     if (!OpenText.Execute()) return;
     const QString path = OpenText.FileName;
     RichEdit->SetText(LoadTextFile(path));
