@@ -88,7 +88,7 @@ TReplacement::TReplacement(const QString& path, const QByteArray& bytes) {
     if (exists) {
         // The owner and group too, where the user may give them (the superuser saving someone
         // else's file); otherwise the new file is the user's own, as any new file is.
-        (void)::fchown(file_, old.st_uid, old.st_gid);
+        [[maybe_unused]] const int owned = ::fchown(file_, old.st_uid, old.st_gid);
         if (::fchmod(file_, old.st_mode & 07777) != 0) return;
     }
     // On disk before it takes the name, so a crash leaves the old file or the whole new one.

@@ -15,7 +15,8 @@ share="$prefix/share"
 for f in bin/quillet share/applications/quillet.desktop \
     share/icons/hicolor/scalable/apps/quillet.svg \
     share/metainfo/io.github.quillet.quillet.metainfo.xml \
-    share/man/man1/quillet.1 share/doc/quillet/LICENSE; do
+    share/man/man1/quillet.1.gz share/doc/quillet/LICENSE share/doc/quillet/copyright \
+    share/doc/quillet/changelog.gz; do
     [[ -s "$prefix/$f" ]] || fail "not installed: $f"
 done
 [[ -x "$prefix/bin/quillet" ]] || fail "bin/quillet is not executable"
@@ -45,7 +46,7 @@ appstreamcli validate --no-net --strict "$share/metainfo/io.github.quillet.quill
 # The tree as a whole: the metainfo's launchable names the installed desktop entry.
 appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli rejects the tree"
 
-man=$(MANWIDTH=200 man -l "$share/man/man1/quillet.1" 2>/dev/null | col -b) ||
+man=$(MANWIDTH=200 man -l "$share/man/man1/quillet.1.gz" 2>/dev/null | col -b) ||
     fail "the man page does not format"
 grep -qF '$XDG_CONFIG_HOME/quillet/user.reg' <<<"$man" || fail "the man page lacks the hive"
 grep -qF '~/.config/quillet/user.reg' <<<"$man" || fail "the man page lacks the default hive"
