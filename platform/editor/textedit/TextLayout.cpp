@@ -33,7 +33,11 @@ void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal ta
     for (int b = 0x20; b < 256; ++b) {
         if (advance_[b] > 0) minAdvance_ = std::min(minAdvance_, advance_[b]);
     }
-    lineHeight_ = std::max<qreal>(1, std::round(fm.height()));
+    // On the screen rows stand on whole pixels, as close as the font's glyphs allow; on paper
+    // they keep the font's leading between them, rounded up to whole dots of the printer.
+    lineHeight_ =
+        std::max<qreal>(1, device ? std::ceil(fm.height() + std::max<qreal>(0, fm.leading()))
+                                  : std::round(fm.height()));
     ascent_ = fm.ascent();
     tabWidth_ = tabWidth;
     Reset();
