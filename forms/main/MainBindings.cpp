@@ -67,6 +67,9 @@ void TMainForm::BindHandlers() {
         Guarded([this, key, shift] { OnKeyDown(key, shift); });
     };
     RichEdit->OnChange = guarded(&F::RichEditChange);
+    // Files dropped on the window or its editor are opened.
+    setAcceptDrops(true);
+    RichEdit->OnDropFiles = [this](const QStringList& files) { DropFiles(files); };
     FindDialog.OnFind = guarded(&F::OnFindCommand);
     ReplaceDialog.OnFind = guarded(&F::OnFindReplace);
     ReplaceDialog.OnReplace = guarded(&F::OnReplaceCommand);

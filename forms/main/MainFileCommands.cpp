@@ -1,10 +1,15 @@
 // The file commands, the save prompt and the document they act on.
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Application.h"
 #include "platform/shell/Caption.h"
 
 namespace {
@@ -13,6 +18,15 @@ const QString kNewTitle = QStringLiteral("Unknown.txt");
 
 // The folder of the document, where the file dialogs start; empty when it has no file.
 QString DocFolder() { return DocPath.isEmpty() ? QString() : QFileInfo(DocPath).absolutePath(); }
+
+// The files of this computer that a drag brings.
+QStringList LocalFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    return files;
+}
 
 }  // namespace
 
@@ -66,12 +80,36 @@ void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
     if (!DocPath.isEmpty()) OpenText.InitialDir = DocFolder();
     if (!OpenText.Execute()) return;
-    const QString path = OpenText.FileName;
+    LoadDocument(OpenText.FileName);
+}
+
+void TMainForm::LoadDocument(const QString& path) {
     RichEdit->SetText(LoadTextFile(path));
     DocModified = 0;
     DocTitle = StripDirectory(path);
     DocPath = path;
     SetCaption(*this, DocTitle);
+}
+
+void TMainForm::OpenDroppedFiles(const QStringList& files) {
+    // One document at a time: the first file dropped.
+    if (files.isEmpty() || !CanDiscardChanges()) return;
+    LoadDocument(files.constFirst());
+}
+
+void TMainForm::DropFiles(const QStringList& files) {
+    QTimer::singleShot(0, this, [this, files] { Guarded([&] { OpenDroppedFiles(files); }); });
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(*event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    DropFiles(files);
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

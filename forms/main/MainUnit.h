@@ -64,18 +64,29 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void UndoMenuClick();
     // Every change of the editor's text.
     void RichEditChange();
+    // Files dropped on the window or the editor: the first is opened as Open opens a file,
+    // with the save prompt first.
+    void OpenDroppedFiles(const QStringList& files);
 
     // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
     void ApplyMenuIconRule();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere on the window; the editor hands over its own.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     bool AskSaveChanges();
     void SaveFile();
     void SaveFileAs();
     bool CanDiscardChanges();
+    // Replaces the document with the file's text: Open's steps after its dialog.
+    void LoadDocument(const QString& path);
+    // Opens dropped files once the drop is over, so the drag's source is not held while the
+    // save prompt or an error waits for the user.
+    void DropFiles(const QStringList& files);
 
     // Construction, in order: components from the definition, the settings, then OnCreate.
     void ComposeFromDefinition();
