@@ -2,6 +2,8 @@
 #include "forms/main/MainUnit.h"
 #include "platform/shell/Application.h"
 
+#include <QTimer>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +72,11 @@ void TMainForm::BindHandlers() {
     // Files dropped on the window or its editor are opened.
     setAcceptDrops(true);
     RichEdit->OnDropFiles = [this](const QStringList& files) { DropFiles(files); };
+    dropTimer_ = new QTimer(this);
+    dropTimer_->setSingleShot(true);
+    dropTimer_->setInterval(0);
+    connect(dropTimer_, &QTimer::timeout, this,
+            [this] { Guarded([this] { OpenDroppedFiles(std::exchange(droppedFiles_, {})); }); });
     FindDialog.OnFind = guarded(&F::OnFindCommand);
     ReplaceDialog.OnFind = guarded(&F::OnFindReplace);
     ReplaceDialog.OnReplace = guarded(&F::OnReplaceCommand);

@@ -98,7 +98,8 @@ void TMainForm::OpenDroppedFiles(const QStringList& files) {
 }
 
 void TMainForm::DropFiles(const QStringList& files) {
-    QTimer::singleShot(0, this, [this, files] { Guarded([&] { OpenDroppedFiles(files); }); });
+    droppedFiles_ = files;
+    dropTimer_->start();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

@@ -8,6 +8,7 @@
 #include "ui_MainForm.h"
 
 class QLabel;
+class QTimer;
 
 // The main window. Its components come from its form definition and keep the names the
 // handlers use; the handlers live in files by concern (file, edit, search, view, printing).
@@ -101,6 +102,9 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void BindHandlers();
 
     QLabel* statusText_ = nullptr;
+    // The files of the last drop, and the timer that opens them once the drop is over.
+    QStringList droppedFiles_;
+    QTimer* dropTimer_ = nullptr;
 };
 
 extern TMainForm* MainForm;
