@@ -69,6 +69,12 @@ void TMainForm::BindHandlers() {
         Guarded([this, key, shift] { OnKeyDown(key, shift); });
     };
     RichEdit->OnChange = guarded(&F::RichEditChange);
+    RichEdit->OnEdit = [this](int position, int removedLength, const QByteArray& inserted) {
+        JournalEdit(position, removedLength, inserted);
+    };
+    // The ends of a run that come from outside: a signal, the session's log-off query.
+    Application->OnTerminationSignal = [this] { OnTerminationSignal(); };
+    Application->OnLogOffQuery = [this](bool mayInteract) { return OnLogOffQuery(mayInteract); };
     // Files dropped on the window or its editor are opened.
     setAcceptDrops(true);
     RichEdit->OnDropFiles = [this](const QStringList& files) { DropFiles(files); };

@@ -49,7 +49,9 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveTextFile(DocPath, RichEdit->Text());
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(DocPath, text);
+    DocumentIsOnDisk(text);
     DocModified = 0;
 }
 
@@ -60,8 +62,10 @@ void TMainForm::SaveFileAs() {
     }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveTextFile(path, RichEdit->Text());
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(path, text);
     DocPath = path;
+    DocumentIsOnDisk(text);
     DocTitle = StripDirectory(path);
     SetCaption(*this, DocTitle);
     DocModified = 0;
@@ -73,6 +77,7 @@ void TMainForm::New1Click() {
     DocTitle = kNewTitle;
     SetCaption(*this, DocTitle);
     DocPath.clear();
+    DocumentIsOnDisk({});
     DocModified = 0;
 }
 
@@ -87,7 +92,9 @@ void TMainForm::LoadDocument(const QString& path) {
     RichEdit->SetText(LoadTextFile(path));
     DocModified = 0;
     DocTitle = StripDirectory(path);
+    // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = path;
+    DocumentIsOnDisk(RichEdit->Text());
     SetCaption(*this, DocTitle);
 }
 
