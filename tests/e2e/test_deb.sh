@@ -18,7 +18,12 @@ deb=${debs[0]}
 # RELRO, BIND_NOW, fortified calls) is all there.
 lintian -I --fail-on error,warning "$deb" >"$E2E_TMP/lintian.log" 2>&1 ||
     fail "lintian: $(grep -E '^[EW]:' "$E2E_TMP/lintian.log" || cat "$E2E_TMP/lintian.log")"
-if grep -E 'hardening-no-' "$E2E_TMP/lintian.log"; then
+# Calls are fortified only where the optimiser runs: not in the debug build (the sanitizers').
+unhardened='hardening-no-'
+if grep -qx 'CMAKE_BUILD_TYPE:STRING=Debug' "$build/CMakeCache.txt"; then
+    unhardened='hardening-no-(pie|relro|bindnow)'
+fi
+if grep -E "$unhardened" "$E2E_TMP/lintian.log"; then
     fail "the program is not hardened"
 fi
 [[ $(dpkg-deb -f "$deb" Homepage) == https://* ]] || fail "the package has no homepage"
