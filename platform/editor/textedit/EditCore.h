@@ -16,6 +16,8 @@ namespace textedit {
 class EditCore {
   public:
     const TextBuffer& Buffer() const { return buffer_; }
+    // The most bytes the text may grow to (TextBuffer::Capacity()).
+    void SetCapacity(qsizetype capacity) { buffer_.SetCapacity(capacity); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history. Not
     // a change: OnChanged does not hear of it.
     void SetText(const QByteArray& text);
@@ -68,8 +70,8 @@ class EditCore {
 
   private:
     enum class Source { Edit, Unrecorded, Undo, Redo };
-    // The one way the text changes: `removed`, the bytes at `pos`, give way to `inserted`.
-    void Apply(qsizetype pos, const QByteArray& removed, const QByteArray& inserted, Source source,
+    // The one way the text changes.
+    void Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
                EditHistory::Kind kind = EditHistory::Kind::Other);
 
     TextBuffer buffer_;
