@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,12 +84,29 @@ const ToolButtonName kToolButtonNames[] = {
 QString Translated(const char* text) { return QCoreApplication::translate("TMainForm", text); }
 
 void NameControls(TMainForm& form) {
+    InstallAccessibleFactories();
+    ReportFocusAtProxyOnly(form.RichEdit);
     for (const ToolButtonName& entry : kToolButtonNames) {
         if (QWidget* w = form.ToolBar->widgetForAction(form.*entry.button)) {
             SetAccessibleName(w, Translated(entry.name));
         }
     }
-    SetAccessibleName(form.ToolBar, Translated(QT_TRANSLATE_NOOP("TMainForm", "Toolbar")));
+    // Qt names a toolbar by its window title.
+    const QString toolbar = Translated(QT_TRANSLATE_NOOP("TMainForm", "Toolbar"));
+    form.ToolBar->setWindowTitle(toolbar);
+    SetAccessibleName(form.ToolBar, toolbar);
+    // The button the toolbar shows when it is too narrow for its buttons.
+    if (auto* more = form.ToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        SetAccessibleName(more, Translated(QT_TRANSLATE_NOOP("TMainForm", "More buttons")));
+    // A popup menu is named as the item that opens it.
+    for (QMenu* menu : form.Menu->findChildren<QMenu*>()) {
+        QString name = menu->title();
+        name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        SetAccessibleName(menu, name);
+    }
+    SetAccessibleName(form.ClientArea, Translated(QT_TRANSLATE_NOOP("TMainForm", "Document")));
+    if (auto* grip = form.StatusBar->findChild<QSizeGrip*>())
+        SetAccessibleName(grip, Translated(QT_TRANSLATE_NOOP("TMainForm", "Size grip")));
     SetAccessibleName(form.Menu, Translated(QT_TRANSLATE_NOOP("TMainForm", "Menu bar")));
     SetAccessibleName(form.RichEdit, Translated(QT_TRANSLATE_NOOP("TMainForm", "Document text")));
     SetAccessibleName(form.StatusBar, Translated(QT_TRANSLATE_NOOP("TMainForm", "Status bar")));
