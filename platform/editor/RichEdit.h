@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QWidget>
 #include <functional>
-#include <vector>
 
 #include "platform/Color.h"
 #include "platform/Font.h"
@@ -89,18 +88,11 @@ class TRichEdit : public QWidget {
 
     // The menu item whose shortcut the key press is, if any.
     QAction* MenuItemOfKey(const QKeyEvent& key) const;
-    // The editing widget, as a plain widget, for the parts that do not depend on which it is.
-    QWidget* EditingWidget() const;
     void ApplyColors();
-    int ToEditorPosition(int position) const;
-    int FromEditorPosition(int editorPosition) const;
-    // Every occurrence within the widget's positions [from, to), in the widget's positions.
-    std::vector<int> Occurrences(const QString& text, int from, int to, TSearchTypes options,
-                                 bool firstOnly) const;
-    void TextChanged(int removed, int added);
+    // The position, within the text.
+    int Clamped(int position) const;
 
     Widget* edit_;
-    bool replacingText_ = false;  // inside SetText or Clear
     QMenuBar* menuBar_ = nullptr;
     TFont font_;
     TColor color_ = clWindow;
