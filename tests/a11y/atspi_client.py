@@ -336,6 +336,18 @@ def main():
 
     c.run("Edit > Select All through Action selects all and says so", select_all)
 
+    def toolbar_copy():
+        whole = text.getText(0, -1)
+        bar = find(app, lambda n: n.getRole() == pyatspi.ROLE_TOOL_BAR)
+        copy = find(bar, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Copy")
+        copy.queryAction().doAction(0)
+        pump(0.5)  # a button pressed this way clicks a moment later
+        editor.queryEditableText().pasteText(text.characterCount)
+        pump(0.3)
+        return text.getText(0, -1) == whole + whole, text.getText(0, -1)
+
+    c.run("the toolbar's Copy acts through Action (pasted at the end)", toolbar_copy)
+
     def drag():
         # A mouse drag over the first line's text.
         x0, y0 = char_point(text, 0)
