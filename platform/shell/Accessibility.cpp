@@ -32,10 +32,12 @@ void SetAccessibleName(QWidget* control, const QString& name) {
     for (QWidget* w = control; w; w = w->focusProxy()) w->setAccessibleName(name);
 }
 
+// Qt owns registered interfaces and drops them with their widget.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void ReportFocusAtProxyOnly(QWidget* control) {
-    // Qt owns registered interfaces and drops them with their widget.
     QAccessible::registerAccessibleInterface(new ProxiedWidgetAccessible(control));
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 void InstallAccessibleFactories() {
     static const bool once = [] {

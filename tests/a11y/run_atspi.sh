@@ -64,6 +64,12 @@ activate "$win"
 
 status=0
 "$python" "${A11Y_CLIENT:-$here/atspi_client.py}" --pid "$pid" --doc "$E2E_TMP/doc.txt" --window "$win" || status=$?
+# The client's last act answered the save prompt with No: the editor ends, and cleanly.
+if [[ $status -eq 0 ]]; then
+    wait_exit "$pid" 10 || { echo "FAIL: the editor did not end" >&2; status=1; }
+    [[ $status -ne 0 || $EXIT_CODE -eq 0 ]] ||
+        { echo "FAIL: the editor ended with exit code $EXIT_CODE" >&2; status=1; }
+fi
 if [[ $status -ne 0 ]]; then
     echo "--- the editor's output:" >&2
     cat "$E2E_TMP/quillet.log" >&2
