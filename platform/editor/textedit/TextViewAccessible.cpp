@@ -26,8 +26,9 @@ QString Offered(const QByteArray& bytes) {
     return text;
 }
 
+// Null while the widget is being destroyed.
 TextViewAccessible* InterfaceOf(TextView* view) {
-    return static_cast<TextViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+    return dynamic_cast<TextViewAccessible*>(QAccessible::queryAccessibleInterface(view));
 }
 
 }  // namespace
@@ -45,9 +46,10 @@ void TextViewAccessible::Register() {
 
 void TextViewAccessible::TextEdited(TextView* view, qsizetype pos, const QByteArray& removed,
                                     const QByteArray& inserted) {
-    if (!QAccessible::isActive()) return;
+    TextViewAccessible* iface = QAccessible::isActive() ? InterfaceOf(view) : nullptr;
+    if (!iface) return;
     // What lies before the change is as it was: its offset holds on either side of it.
-    const int offset = InterfaceOf(view)->ToOffset(pos);
+    const int offset = iface->ToOffset(pos);
     if (!removed.isEmpty()) {
         QAccessibleTextRemoveEvent event(view, offset, Offered(removed));
         QAccessible::updateAccessibility(&event);
@@ -59,8 +61,8 @@ void TextViewAccessible::TextEdited(TextView* view, qsizetype pos, const QByteAr
 }
 
 void TextViewAccessible::CaretMoved(TextView* view) {
-    if (!QAccessible::isActive()) return;
-    TextViewAccessible* iface = InterfaceOf(view);
+    TextViewAccessible* iface = QAccessible::isActive() ? InterfaceOf(view) : nullptr;
+    if (!iface) return;
     int start = 0;
     int end = 0;
     iface->selection(0, &start, &end);
@@ -80,7 +82,7 @@ TextView* TextViewAccessible::View() const { return static_cast<TextView*>(widge
 int TextViewAccessible::ToOffset(qsizetype pos) const {
     const TextBuffer& b = View()->Buffer();
     pos = std::clamp<qsizetype>(pos, 0, b.Size());
-    // Every line before the position's ends in a CR LF, counted once.
+    // Each line before the position's line ends in a CR LF, which counts once.
     return static_cast<int>(pos - b.LineOfPosition(pos));
 }
 
