@@ -55,7 +55,15 @@ class Events:
         self.listener = Atspi.EventListener.new(self._on_event)
         for kind in self.KINDS:
             self.listener.register(kind)
-        pump(0.5)  # the bridge learns of the listeners through the registry
+        # The bridge learns of the listeners through the registry, a moment later: the caret
+        # is moved to and fro until its move is heard.
+        text = editor.queryText()
+        for i in range(40):
+            text.setCaretOffset(1 - i % 2)
+            if self.take([("caret", 1 - i % 2)], 0.25):
+                break
+        text.setCaretOffset(0)
+        self.take([("caret", 0)], 1)
 
     def _on_event(self, event):
         try:
@@ -71,8 +79,13 @@ class Events:
         elif kind == "object:text-selection-changed":
             self.got.append(("selection",))
 
-    def take(self, settle=0.6):
-        pump(settle)
+    def take(self, want=(), seconds=5):
+        """The events gathered since the last call: once every wanted one is among them (or
+        the time is up), and a moment more for any that follow."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end and not all(w in self.got for w in want):
+            pump(0.05)
+        pump(0.3)
         got, self.got = self.got, []
         return got
 
@@ -235,7 +248,7 @@ def main():
 
     def insert():
         editable().insertText(0, "Hi ", 3)
-        got = events.take()
+        got = events.take([("insert", 0, "Hi ")])
         ok = text.getText(0, -1) == "Hi " + TEXT and ("insert", 0, "Hi ") in got
         return ok, (text.getText(0, -1), got)
 
@@ -246,7 +259,7 @@ def main():
 
     def delete():
         editable().deleteText(0, 3)
-        got = events.take()
+        got = events.take([("delete", 0, "Hi ")])
         return text.getText(0, -1) == TEXT and ("delete", 0, "Hi ") in got, \
             (text.getText(0, -1), got)
 
@@ -286,7 +299,7 @@ def main():
 
     def undo_by_key():
         keys("ctrl+z")
-        pump(0.5)
+        wait_for(lambda: text.getText(0, -1) == "two\ntwothree\none ", 5)
         return text.getText(0, -1) == "two\ntwothree\none ", text.getText(0, -1)
 
     c.run("Ctrl+Z undoes an EditableText change as it undoes a keystroke", undo_by_key)
@@ -310,7 +323,7 @@ def main():
 
     def step(name, key_names, want):
         keys(*key_names)
-        got = events.take()
+        got = events.take(want)
         scripted.append(name)
         return c.check("keys %s: %s" % (" ".join(key_names), name),
                        all(w in got for w in want), got)
@@ -329,7 +342,7 @@ def main():
     def select_all():
         _, item = menu_item(app, "Edit", "Select All")
         item.queryAction().doAction(0)
-        got = events.take()
+        got = events.take([("selection",)])
         whole = (0, text.characterCount)
         sel = tuple(text.getSelection(0)) if text.getNSelections() else None
         return ("selection",) in got and sel == whole, (got, sel)
@@ -341,7 +354,7 @@ def main():
         bar = find(app, lambda n: n.getRole() == pyatspi.ROLE_TOOL_BAR)
         copy = find(bar, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Copy")
         copy.queryAction().doAction(0)
-        pump(0.5)  # a button pressed this way clicks a moment later
+        pump(1.0)  # a button pressed this way clicks a moment later
         editor.queryEditableText().pasteText(text.characterCount)
         pump(0.3)
         return text.getText(0, -1) == whole + whole, text.getText(0, -1)
@@ -357,7 +370,7 @@ def main():
         subprocess.run(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1",
                         "mousemove", str(x1 - 2), str(y1), "sleep", "0.2",
                         "mousemove", str(x1), str(y1), "mouseup", "1"], check=True)
-        got = events.take()
+        got = events.take([("selection",)])
         sel = tuple(text.getSelection(0)) if text.getNSelections() else None
         return ("selection",) in got and sel == (0, 3), (got, sel)
 
