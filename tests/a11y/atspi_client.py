@@ -355,11 +355,11 @@ def main():
         copy = find(bar, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Copy")
         copy.queryAction().doAction(0)
         pump(1.0)  # a button pressed this way clicks a moment later
-        editor.queryEditableText().pasteText(text.characterCount)
-        pump(0.3)
+        keys("ctrl+End", "ctrl+v")
+        wait_for(lambda: text.getText(0, -1) == whole + whole, 5)
         return text.getText(0, -1) == whole + whole, text.getText(0, -1)
 
-    c.run("the toolbar's Copy acts through Action (pasted at the end)", toolbar_copy)
+    c.run("the toolbar's Copy acts through Action (Ctrl+V pastes it at the end)", toolbar_copy)
 
     def drag():
         # A mouse drag over the first line's text.
