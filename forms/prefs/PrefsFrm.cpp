@@ -25,6 +25,9 @@ TPrefsForm::TPrefsForm() : QDialog(nullptr) {
     OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     RevertDefaultBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    // The line between the options and the buttons has no text: this is what a screen
+    // reader calls it.
+    Bevel1->setAccessibleName(tr("Separator line"));
 
     connect(OkBtn, &QPushButton::clicked, this, [this] { Guarded([this] { OkBtnClick(); }); });
     connect(CancelBtn, &QPushButton::clicked, this,

@@ -165,6 +165,12 @@ def binding(node):
     return tuple(parts) if len(parts) == 3 else (text, "?", "?")
 
 
+def nameless(root):
+    """The objects under root, separators aside, that have no name."""
+    return ["%s under %s" % (n.getRoleName(), n.parent.name or n.parent.getRoleName())
+            for n in walk(root) if n.getRole() != pyatspi.ROLE_SEPARATOR and not n.name]
+
+
 def read_file(path):
     with open(path, "rb") as f:
         return f.read()
@@ -192,16 +198,9 @@ def main():
             [pyatspi.stateToString(s) for s in st.getStates()])
 
     # ---- the objects ----
-    nameless = []
-    focused = []
-    for node in walk(app):
-        role = node.getRole()
-        if role != pyatspi.ROLE_SEPARATOR and not node.name:
-            nameless.append("%s under %s" % (node.getRoleName(),
-                                             node.parent.name or node.parent.getRoleName()))
-        if states(node).contains(pyatspi.STATE_FOCUSED):
-            focused.append("%s %r" % (node.getRoleName(), node.name))
-    c.check("every object that can show has a name", not nameless, nameless)
+    focused = ["%s %r" % (n.getRoleName(), n.name) for n in walk(app)
+               if states(n).contains(pyatspi.STATE_FOCUSED)]
+    c.check("every object that can show has a name", not nameless(app), nameless(app))
     c.check("one object has the focus, the editor", focused == ["text 'Document text'"], focused)
     toolbar = find(app, lambda n: n.getRole() == pyatspi.ROLE_TOOL_BAR)
     c.check("the toolbar is named \"Toolbar\"", toolbar and toolbar.name == "Toolbar",
@@ -389,10 +388,33 @@ def main():
     c.run("key binding of the File menu is Alt+F",
           lambda: (lambda b: (b[0] == "Alt+F", b))(binding(menu_item(app, "File", "New")[0])))
 
+    def preferences():
+        _, item = menu_item(app, "Quillet", "Preferences...")
+        item.queryAction().doAction(0)
+        box = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_DIALOG and
+                                    n.name == "Preferences" and
+                                    states(n).contains(pyatspi.STATE_SHOWING)))
+        if not box:
+            return False, "no Preferences dialog"
+        missing = nameless(box)
+        cancel = find(box, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                      n.name == "Cancel")
+        cancel.queryAction().doAction(0)
+        closed = wait_for(lambda: not states(box).contains(pyatspi.STATE_SHOWING), 5)
+        return not missing and closed, (missing, "closed" if closed else "still open")
+
+    c.run("every object of the Preferences dialog has a name; Cancel closes it", preferences)
+    activate_editor(args.window)
+
     # ---- the save prompt, answered No: the editor ends ----
     c.run("the save prompt is announced with its text, and No ends the editor",
           lambda: save_prompt(c, app, "No", args.pid))
     return report(c)
+
+
+def activate_editor(window):
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
+    pump(0.3)
 
 
 def char_point(text, offset):
@@ -433,6 +455,8 @@ def save_prompt(c, app, answer, pid=None):
     box = wait_for(lambda: prompt_box(app))
     if not box:
         return False, "no prompt"
+    if pid is None:
+        c.check("every object of the save prompt has a name", not nameless(box), nameless(box))
     labels = answer_prompt(box, answer)
     said = "Save Changes to:\ndoc.txt?" in labels
     if pid is None:
