@@ -163,14 +163,14 @@ QStringList MenuItemAccessible::keyBindingsForAction(const QString& actionName) 
 }
 
 QString MenuItemAccessible::Mnemonic() const {
-    const QString key = MnemonicKey(action_->text());
+    QString key = MnemonicKey(action_->text());
     if (key.isEmpty()) return key;
     // The menu bar takes its letters with Alt; an open menu takes them alone.
     return qobject_cast<QMenuBar*>(owner_.data()) ? QStringLiteral("Alt+") + key : key;
 }
 
 QString MenuItemAccessible::Path() const {
-    const QString own = Mnemonic();
+    QString own = Mnemonic();
     auto* menu = qobject_cast<QMenu*>(owner_.data());
     if (!menu || own.isEmpty()) return own;
     QAccessibleInterface* above = parent() ? parent()->parent() : nullptr;
