@@ -275,6 +275,14 @@ def kills(count, first_args, path, label):
         if offered:
             stats["brought_back"] += 1
         check(typist, killed_at, text, f"{label} {n + 1}")
+        if not offered and path:
+            # Killed before its first change was on disk: the file is opened again, as the
+            # user would.
+            editor.kill()
+            editor.proc.wait()
+            editor = Editor(path)
+            if editor.first_window() != "main":
+                fail(f"{label}: a question when nothing was left")
         base = text
     return editor, base
 
