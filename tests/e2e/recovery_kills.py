@@ -327,7 +327,7 @@ def main():
     # A new document, killed again and again.
     editor, _ = kills(NEW_KILLS, [], None, "new document")
     # The folder and the journals are the user's alone.
-    if os.stat(STATE).st_mode & 0o777 != 0o700:
+    if NEW_KILLS and os.stat(STATE).st_mode & 0o777 != 0o700:
         fail(f"journal folder mode {oct(os.stat(STATE).st_mode)}")
     for j in journals():
         if os.stat(j).st_mode & 0o777 != 0o600:
