@@ -1,15 +1,42 @@
 // The file commands, the save prompt and the document they act on.
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Application.h"
 #include "platform/shell/Caption.h"
 
 namespace {
 
 const QString kNewTitle = QStringLiteral("Unknown.txt");
 
+// The folder of the document, where the file dialogs start; empty when it has no file.
+QString DocFolder() { return DocPath.isEmpty() ? QString() : QFileInfo(DocPath).absolutePath(); }
+
+// The files of this computer that a drag brings.
+QStringList LocalFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    return files;
+}
+
 }  // namespace
+
+void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text) {
+    DocPath = path;
+    DocTitle = title;
+    SetCaption(*this, title);
+    DocModified = 0;
+    DocumentIsOnDisk(text);
+}
 
 bool TMainForm::AskSaveChanges() {
     const QString text = QStringLiteral("Save Changes to:") + u'\n' + DocTitle + u'?';
@@ -37,42 +64,56 @@ void TMainForm::SaveFile() {
 }
 
 void TMainForm::SaveFileAs() {
-    if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
+    if (!DocPath.isEmpty()) {
+        SaveDialog.FileName = DocTitle;
+        SaveDialog.InitialDir = DocFolder();
+    }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
     const QByteArray text = RichEdit->Text();
     SaveTextFile(path, text);
-    DocPath = path;
-    DocumentIsOnDisk(text);
-    DocTitle = StripDirectory(path);
-    SetCaption(*this, DocTitle);
-    DocModified = 0;
+    SetDocument(path, StripDirectory(path), text);
 }
 
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
-    DocTitle = kNewTitle;
-    SetCaption(*this, DocTitle);
-    DocPath.clear();
-    DocumentIsOnDisk({});
-    DocModified = 0;
+    SetDocument(QString(), kNewTitle, {});
 }
 
 void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
+    if (!DocPath.isEmpty()) OpenText.InitialDir = DocFolder();
     if (!OpenText.Execute()) return;
     LoadDocument(OpenText.FileName);
 }
 
 void TMainForm::LoadDocument(const QString& path) {
     RichEdit->SetText(LoadTextFile(path));
-    DocModified = 0;
-    DocTitle = StripDirectory(path);
     // Kept as given: a relative name is resolved against the current folder at each save.
-    DocPath = path;
-    DocumentIsOnDisk(RichEdit->Text());
-    SetCaption(*this, DocTitle);
+    SetDocument(path, StripDirectory(path), RichEdit->Text());
+}
+
+void TMainForm::OpenDroppedFiles(const QStringList& files) {
+    // One document at a time: the first file dropped.
+    if (files.isEmpty() || !CanDiscardChanges()) return;
+    LoadDocument(files.constFirst());
+}
+
+void TMainForm::DropFiles(const QStringList& files) {
+    droppedFiles_ = files;
+    dropTimer_->start();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(*event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    DropFiles(files);
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

@@ -1,24 +1,87 @@
 #pragma once
 
+#include <QAction>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <memory>
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FindDialog.h"
+#include "platform/editor/RichEdit.h"
 #include "platform/shell/ImageList.h"
-#include "ui_MainForm.h"
 
 class QLabel;
+class QTimer;
 namespace recovery {
 class JournalWriter;
 }
 
-// The main window. Its components come from its form definition and keep the names the
-// handlers use; the handlers live in files by concern (file, edit, search, view, printing).
-class TMainForm : public QMainWindow, public Ui::TMAINFORM {
+// The main window. The frame (editor, bars, menus) comes from its form definition, the menu
+// items and toolbar buttons from its command tables (MainCommands.cpp); the components keep
+// the names the handlers use, and the handlers live in files by concern (file, edit, search,
+// view, printing). The window owns every component.
+class TMainForm : public QMainWindow {
   public:
     TMainForm();
     ~TMainForm() override;
+
+    // The frame.
+    TRichEdit* RichEdit = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QMenuBar* Menu = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* SettingsMenu = nullptr;
+
+    // The menu items, menu by menu; N1 to N8 are separators.
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* PrintSetup1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* UndoMenu = nullptr;
+    QAction* N6 = nullptr;
+    QAction* SelectAllBtn = nullptr;  // a menu item despite its name
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* Replace1 = nullptr;
+    QAction* Font = nullptr;
+    QAction* BackColor = nullptr;
+    QAction* N4 = nullptr;
+    QAction* ToolBarMenu = nullptr;
+    QAction* StatusBarMenu = nullptr;
+    QAction* N8 = nullptr;
+    QAction* PrefsMenu = nullptr;
+    QAction* AboutMenu = nullptr;
+
+    // The toolbar's buttons, left to right; ToolButton1 to ToolButton8 are separators.
+    QAction* NewBtn = nullptr;
+    QAction* ToolButton4 = nullptr;
+    QAction* ToolButton2 = nullptr;
+    QAction* ToolButton3 = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QAction* CutBtn = nullptr;
+    QAction* CopyBtn = nullptr;
+    QAction* PasteBtn = nullptr;
+    QAction* ToolButton6 = nullptr;
+    QAction* PrintBtn = nullptr;
+    QAction* ToolButton5 = nullptr;
+    QAction* PropertiesBtn = nullptr;
+    QAction* ToolButton8 = nullptr;
+    QAction* ToolButton7 = nullptr;
+    QAction* CloseToolBarBtn = nullptr;
 
     // Non-visual components.
     TOpenDialog OpenText;
@@ -68,6 +131,9 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void UndoMenuClick();
     // Every change of the editor's text.
     void RichEditChange();
+    // Files dropped on the window or the editor: the first is opened as Open opens a file,
+    // with the save prompt first.
+    void OpenDroppedFiles(const QStringList& files);
 
     // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
     void ApplyMenuIconRule();
@@ -87,6 +153,9 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere on the window; the editor hands over its own.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
@@ -94,9 +163,19 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void SaveFile();
     void SaveFileAs();
     bool CanDiscardChanges();
+    // Opens dropped files once the drop is over, so the drag's source is not held while the
+    // save prompt or an error waits for the user.
+    void DropFiles(const QStringList& files);
 
-    // Construction, in order: components from the definition, the settings, then OnCreate.
+    // The document the window now holds: its path (empty for none), its title, which the
+    // caption shows, and its text as the file holds it (empty for a new one); it has no
+    // unsaved changes.
+    void SetDocument(const QString& path, const QString& title, const QByteArray& text);
+
+    // Construction, in order: components from the definition and the command tables, the
+    // handlers bound, the settings, then OnCreate.
     void ComposeFromDefinition();
+    void ComposeCommands();
     void LoadSettings();
     void OnCreate();
     // Step 2 of the close query: all settings to the registry.
@@ -116,6 +195,9 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void RememberFileStamp();
 
     QLabel* statusText_ = nullptr;
+    // The files of the last drop, and the timer that opens them once the drop is over.
+    QStringList droppedFiles_;
+    QTimer* dropTimer_ = nullptr;
     std::unique_ptr<recovery::JournalWriter> journal_;
     QByteArray journalBase_;
     bool compactionDue_ = false;

@@ -5,16 +5,17 @@
 #include <QSessionManager>
 
 #include "platform/dialogs/MessageBox.h"
+#include "platform/files/FileSizeSignal.h"
 #include "platform/shell/TerminationSignals.h"
 
 TApplication* Application = nullptr;
 
 namespace {
-char kNoProgramName[] = "";
+std::array<char, 1> kNoProgramName{};  // "", writable as Qt wants it
 }  // namespace
 
 detail::QtArguments::QtArguments(char* programName)
-    : argv{programName ? programName : kNoProgramName, nullptr} {}
+    : argv{programName ? programName : kNoProgramName.data(), nullptr} {}
 
 QStringList ProgramArguments(int argc, const char* const* argv) {
     QStringList arguments;
@@ -40,12 +41,17 @@ QString ErrorBoxText(const QString& message) {
 
 TApplication::TApplication(int& argc, char** argv)
     : QtArguments(argc > 0 ? argv[0] : nullptr),
-      QApplication(QtArguments::argc, QtArguments::argv),
+      QApplication(QtArguments::argc, QtArguments::argv.data()),
       programArgc_(argc),
       programArgv_(argv) {
     Application = this;
+    // A file-size limit makes every write of the program (a save, the settings, the recovery
+    // journal) fail with an error instead of ending it.
+    IgnoreFileSizeSignal();
     title_ = TitleFromExeName(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
-    setApplicationName(title_);
+    // The program's own name, not the executable's: it names the settings folder, so a copy
+    // or link of the binary under another name still finds the user's settings.
+    setApplicationName(QStringLiteral("quillet"));
     // Only the main form's close ends the program; closing a dialog never does.
     setQuitOnLastWindowClosed(false);
     signals_ = std::make_unique<TerminationSignals>([this] {
@@ -60,8 +66,9 @@ TApplication::TApplication(int& argc, char** argv)
             EndRun();
         }
     });
-    connect(this, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager& manager) { CommitData(manager); }, Qt::DirectConnection);
+    connect(
+        this, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) { CommitData(manager); }, Qt::DirectConnection);
 }
 
 void TApplication::CommitData(QSessionManager& manager) {
