@@ -50,7 +50,9 @@ TApplication::TApplication(int& argc, char** argv)
     // journal) fail with an error instead of ending it.
     IgnoreFileSizeSignal();
     title_ = TitleFromExeName(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
-    setApplicationName(title_);
+    // The program's own name, not the executable's: it names the settings folder, so a copy
+    // or link of the binary under another name still finds the user's settings.
+    setApplicationName(QStringLiteral("quillet"));
     // Only the main form's close ends the program; closing a dialog never does.
     setQuitOnLastWindowClosed(false);
     signals_ = std::make_unique<TerminationSignals>([this] {
