@@ -191,6 +191,9 @@ class TMainForm : public QMainWindow {
     // Set where the run ends without a close (a signal, a log-off without questions): the
     // journal is left for the next start. Any other end removes it.
     bool keepJournal_ = false;
+    // Set when the session's log-off query agreed, until the next edit: the close that ends
+    // the session then asks nothing again.
+    bool sessionEnding_ = false;
     // The file as it was last read or saved: size, modification time and identity.
     struct FileStamp {
         bool exists = false;
