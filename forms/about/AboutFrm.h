@@ -26,6 +26,10 @@ class TAboutForm : public QDialog, public Ui::TABOUTFORM {
 
     void OKButtonClick();
 
+  protected:
+    // OK and the close box close the box; Esc does not.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     bool shownBefore_ = false;
 };

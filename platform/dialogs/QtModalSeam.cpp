@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -144,7 +145,14 @@ TModalSeam& ModalSeam() { return g_seam ? *g_seam : QtSeam(); }
 void SetModalSeam(TModalSeam* seam) { g_seam = seam; }
 
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style) {
-    return ModalSeam().MessageBox(owner, text, caption, style);
+    // When the box closes, the window manager hands the focus to the box's owner; the window
+    // that was active before it (a find dialog, say) is the one the user goes on in.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const int result = ModalSeam().MessageBox(owner, text, caption, style);
+    if (active && active->isVisible() && QApplication::activeWindow() != active) {
+        active->activateWindow();
+    }
+    return result;
 }
 
 void MessageBeep(unsigned type) { ModalSeam().MessageBeep(type); }
