@@ -95,6 +95,9 @@ class QtModalSeam final : public TModalSeam {
     int MessageBox(QWidget* owner, const QString& text, const QString& caption,
                    unsigned style) override {
         QMessageBox box(IconOfStyle(style), caption, text, QMessageBox::NoButton, owner);
+        // A message often carries a file name, which may look like markup: it is shown as
+        // it is, never read as rich text (which could also load pictures it names).
+        box.setTextFormat(Qt::PlainText);
         const auto choices = ButtonsOfStyle(style);
         for (const auto& c : choices) box.addButton(c.button);
         size_t defaultIndex = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
