@@ -1,13 +1,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FontDialogWindow.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/dialogs/ModalSeam.h"
 #include "platform/printing/PrinterDialogs.h"
@@ -116,10 +116,9 @@ class QtModalSeam final : public TModalSeam {
     bool Execute(TSaveDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptSave); }
 
     bool Execute(TFontDialog& d) override {
-        QFontDialog dialog(d.Font.ToQFont(), d.Owner);
-        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        FontDialogWindow dialog(d.Font, d.Owner);
         if (dialog.exec() != QDialog::Accepted) return false;
-        d.Font = TFont::FromQFont(dialog.selectedFont(), d.Font.Color);
+        d.Font = dialog.Chosen();
         return true;
     }
 

@@ -171,8 +171,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(w()->SaveDialog.Filter, QStringLiteral("Text File|*.txt"));
         QCOMPARE(w()->SaveDialog.DefaultExt, QStringLiteral("*.txt"));
         QCOMPARE(w()->OpenText.Options, kDefaultOpenOptions);
-        QCOMPARE(w()->FontDialog.Font,
-                 (TFont{QStringLiteral("MS Sans Serif"), 8, clWindowText, 0}));
+        // The definition's font, in the stored text colour (black at a first run).
+        QCOMPARE(w()->FontDialog.Font, (TFont{QStringLiteral("MS Sans Serif"), 8, clBlack, 0}));
         QCOMPARE(w()->FontDialog.Options, unsigned{fdEffects});
         QCOMPARE(w()->FontDialog.MinFontSize, 0);
         QCOMPARE(w()->FontDialog.MaxFontSize, 0);
