@@ -67,6 +67,12 @@ void TMainForm::BindHandlers() {
         Guarded([this, key, shift] { OnKeyDown(key, shift); });
     };
     RichEdit->OnChange = guarded(&F::RichEditChange);
+    RichEdit->OnEdit = [this](int position, int removedLength, const QByteArray& inserted) {
+        JournalEdit(position, removedLength, inserted);
+    };
+    // The ends of a run that come from outside: a signal, the session's log-off query.
+    Application->OnTerminationSignal = [this] { OnTerminationSignal(); };
+    Application->OnLogOffQuery = [this](bool mayInteract) { return OnLogOffQuery(mayInteract); };
     FindDialog.OnFind = guarded(&F::OnFindCommand);
     ReplaceDialog.OnFind = guarded(&F::OnFindReplace);
     ReplaceDialog.OnReplace = guarded(&F::OnReplaceCommand);

@@ -30,7 +30,9 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveTextFile(DocPath, RichEdit->Text());
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(DocPath, text);
+    DocumentIsOnDisk(text);
     DocModified = 0;
 }
 
@@ -38,8 +40,10 @@ void TMainForm::SaveFileAs() {
     if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveTextFile(path, RichEdit->Text());
+    const QByteArray text = RichEdit->Text();
+    SaveTextFile(path, text);
     DocPath = path;
+    DocumentIsOnDisk(text);
     DocTitle = StripDirectory(path);
     SetCaption(*this, DocTitle);
     DocModified = 0;
@@ -51,17 +55,23 @@ void TMainForm::New1Click() {
     DocTitle = kNewTitle;
     SetCaption(*this, DocTitle);
     DocPath.clear();
+    DocumentIsOnDisk({});
     DocModified = 0;
 }
 
 void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
     if (!OpenText.Execute()) return;
-    const QString path = OpenText.FileName;
+    LoadDocument(OpenText.FileName);
+}
+
+void TMainForm::LoadDocument(const QString& path) {
     RichEdit->SetText(LoadTextFile(path));
     DocModified = 0;
     DocTitle = StripDirectory(path);
+    // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = path;
+    DocumentIsOnDisk(RichEdit->Text());
     SetCaption(*this, DocTitle);
 }
 

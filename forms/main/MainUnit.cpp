@@ -7,10 +7,14 @@
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
 #include "platform/shell/Caption.h"
+#include "recovery/JournalFolder.h"
+#include "recovery/JournalWriter.h"
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() : QMainWindow(nullptr) {
+TMainForm::TMainForm()
+    : QMainWindow(nullptr),
+      journal_(std::make_unique<recovery::JournalWriter>(recovery::JournalFolder())) {
     // The settings step reaches the window through the global, so it is set first.
     MainForm = this;
     ComposeFromDefinition();
@@ -21,18 +25,22 @@ TMainForm::TMainForm() : QMainWindow(nullptr) {
 }
 
 TMainForm::~TMainForm() {
+    // A run that ends without a close query leaves nothing to recover, unless a signal or
+    // the session's end asked for the journal to stay.
+    if (!keepJournal_) journal_->Discard();
+    if (Application) {
+        Application->OnTerminationSignal = nullptr;
+        Application->OnLogOffQuery = nullptr;
+    }
     if (MainForm == this) MainForm = nullptr;
 }
 
 void TMainForm::OnCreate() {
     const QString argument = ParseCommandLine(Application->Arguments()).FileName;
     DocTitle = QStringLiteral("Noname.txt");
-    if (argument.isEmpty()) return;
-    RichEdit->SetText(LoadTextFile(argument));
-    DocTitle = StripDirectory(argument);
-    // Kept as given: a relative name is resolved against the current folder at each save.
-    DocPath = argument;
-    SetCaption(*this, DocTitle);
+    // Text brought back is asked about before the named file replaces it.
+    if (OfferRecoveredText() && (argument.isEmpty() || !CanDiscardChanges())) return;
+    if (!argument.isEmpty()) LoadDocument(argument);
 }
 
 void TMainForm::OnCloseQuery(bool& CanClose) {
@@ -47,6 +55,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     OnCloseQuery(canClose);
     if (canClose) {
+        keepJournal_ = false;
+        journal_->Discard();
         event->accept();
         Application->Terminate();
     }
