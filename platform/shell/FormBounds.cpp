@@ -111,14 +111,14 @@ void PlaceFrame(QWidget& form, const CornerOf& corner) {
     form.winId();  // once its window exists, Qt knows what can be known of the frame
     if (form.frameGeometry() != form.geometry()) {
         form.move(corner(form.frameGeometry().size()));  // framed: a move places the frame
-        return;
+    } else {
+        // Not framed yet: a move places the client area, so the client goes where the frame
+        // of this program's other windows would leave it.
+        const QMargins frame = FormFrameMargins(form);
+        form.move(corner(form.size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
     }
-    // Not framed yet: a move places the client area, so the client goes where the frame of
-    // this program's other windows would leave it; the watcher puts it right should its own
-    // frame turn out otherwise.
-    const QMargins frame = FormFrameMargins(form);
-    form.move(corner(form.size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
-    FrameWatcher::Of(form).SetCorner(corner);
+    // Hidden, the frame may still change when it shows: checked once it has.
+    if (!form.isVisible()) FrameWatcher::Of(form).SetCorner(corner);
 }
 
 }  // namespace
@@ -150,13 +150,15 @@ QMargins FormFrameMargins(const QWidget& form) {
         return QMargins(client.left() - frame.left(), client.top() - frame.top(),
                         frame.right() - client.right(), frame.bottom() - client.bottom());
     };
-    if (form.isVisible() && form.frameGeometry() != form.geometry()) return marginsOf(form);
+    // The last frame seen, for a moment when no window shows its own.
+    static QMargins seen;
+    if (form.isVisible() && form.frameGeometry() != form.geometry()) return seen = marginsOf(form);
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         if (w != &form && w->isVisible() && w->frameGeometry() != w->geometry()) {
-            return marginsOf(*w);
+            return seen = marginsOf(*w);
         }
     }
-    return {};
+    return seen;
 }
 
 QRect FormBounds(const QWidget& form) {

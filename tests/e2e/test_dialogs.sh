@@ -19,15 +19,16 @@ E2E_PIDS+=($pid)
 win=$(wait_window "doc.txt") || fail "no window titled 'doc.txt'"
 activate "$win"
 
-# wait_corner WIN "L T": waits until the window's outer frame has its top-left corner there.
+# wait_corner WIN "L T" [WHAT]: waits until the window's outer frame has its top-left corner
+# there.
 wait_corner() {
-    local win=$1 want=$2 got i
+    local win=$1 want=$2 what=${3:-} got i
     for i in $(seq 1 50); do
         got=$(outer_bounds "$win" | cut -d' ' -f1-2)
         [[ "$got" == "$want" ]] && return 0
         sleep 0.1
     done
-    fail "window $win has its frame at '$got', expected '$want'"
+    fail "$what (window $win) has its frame at '$got', expected '$want'"
 }
 
 # wait_active WIN WHAT: waits until WIN is the active window.
@@ -63,7 +64,7 @@ for row in "${dialogs[@]}"; do
         activate "$win"
         keys $open
         dialog=$(wait_window "$title") || fail "$title did not open"
-        wait_corner "$dialog" "$corner"
+        wait_corner "$dialog" "$corner" "$title, $opening opening"
         wait_active "$dialog" "$title, $opening opening"
         keys Escape
         wait_gone "$title"
@@ -140,7 +141,7 @@ read -r _ _ ow oh <<<"$(outer_bounds "$about")"
 screen=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\).*/\1/p')
 sw=${screen%x*}
 sh=${screen#*x}
-wait_corner "$about" "$(((sw - ow) / 2)) $(((sh - oh) / 2))"
+wait_corner "$about" "$(((sw - ow) / 2)) $(((sh - oh) / 2))" "the about box"
 keys Escape
 sleep 0.5
 xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || fail "Esc closed the about box"

@@ -178,7 +178,13 @@ class ApplicationTest : public QObject {
         ScriptedSeam seam;
         GlobalWhileBuilt recorder;
         qApp->installEventFilter(&recorder);
-        QTimer::singleShot(0, [] { MainForm->close(); });
+        // Owned here, so a run that ends before its loop leaves no close behind for others.
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, [] {
+            if (MainForm) MainForm->close();
+        });
+        closer.start(0);
         const int code = Application->Start([] { CreateQuilletForms(*Application); });
         qApp->removeEventFilter(&recorder);
         QCOMPARE(code, 0);
