@@ -246,6 +246,32 @@ class TestTextEditView : public QObject {
         QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));  // the end shows
     }
 
+    // Edits keep the rows counted as a fresh count of the same text gives them: typing, a new
+    // line, lines joined, a paste of several lines, undo.
+    void theRowCountFollowsEdits() {
+        QByteArray paragraph;
+        for (int i = 0; i < 300; ++i) paragraph += "word ";
+        View v(paragraph + "\r\nshort\r\n" + paragraph, true, {300, 300});
+        const auto verifyAsFresh = [&](const char* step) {
+            View fresh(v.Text(), true, {300, 300});
+            QVERIFY2(v.w.verticalScrollBar()->maximum() == fresh.w.verticalScrollBar()->maximum(),
+                     step);
+        };
+        v.w.SetSelection(700, 700);
+        v.Keys(QStringLiteral("more words here "));
+        verifyAsFresh("typing");
+        v.Key(Qt::Key_Return);
+        verifyAsFresh("a new line");
+        v.Key(Qt::Key_Backspace);
+        v.Key(Qt::Key_End);
+        v.Key(Qt::Key_Delete);
+        verifyAsFresh("lines joined");
+        v.w.InsertFromOutside(QString::fromLatin1(paragraph + "\n\n" + paragraph));
+        verifyAsFresh("a paste of several lines");
+        v.w.Undo();
+        verifyAsFresh("undo");
+    }
+
     void wrapBreaksAfterSpaces() {
         View v("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll", true, {150, 300});
         // Every row starts at a word: the caret at a word's first letter sits at the left edge.
