@@ -100,7 +100,7 @@ TSettings ReadSettings(const TSettingsReport& reportAll) {
     const TSettingsReport report = [&](const Exception& e) {
         if (!std::exchange(reported, true)) reportAll(e);
     };
-    const TSettings defaults = DefaultSettings();
+    TSettings defaults = DefaultSettings();
     TRegistry reg;
     if (!OpenSettingsKey(reg, report)) {
         try {

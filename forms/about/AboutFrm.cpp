@@ -2,10 +2,13 @@
 
 #include <QIcon>
 #include <QKeyEvent>
+#include <array>
 
+#include "forms/Binding.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/shell/FormBounds.h"
+#include "ui_AboutForm.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -21,10 +24,23 @@ QString MemoTextOf(const QByteArray& text) {
     return CodePage::Decode(lines);
 }
 
+using A = TAboutForm;
+
+const auto kBindings = std::to_array<TBinding<TAboutForm, QPushButton>>({
+    {&A::OKButton, &A::OKButtonClick},
+});
+
 }  // namespace
 
 TAboutForm::TAboutForm() : QDialog(nullptr) {
-    setupUi(this);
+    Ui::TABOUTFORM definition;
+    definition.setupUi(this);
+    Panel1 = definition.Panel1;
+    ProgramIcon = definition.ProgramIcon;
+    ProductName = definition.ProductName;
+    Version = definition.Version;
+    Memo = definition.Memo;
+    OKButton = definition.OKButton;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -32,7 +48,7 @@ TAboutForm::TAboutForm() : QDialog(nullptr) {
         QIcon(QStringLiteral(":/icons/quillet.svg")).pixmap(kPictureSize, kPictureSize));
     // Read-only, but its text can be selected and copied from the keyboard too.
     Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+    BindHandlers(this, kBindings);
 }
 
 void TAboutForm::LoadMemo(const QByteArray& text) {

@@ -11,6 +11,14 @@ const QString kNewTitle = QStringLiteral("Unknown.txt");
 
 }  // namespace
 
+void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text) {
+    DocPath = path;
+    DocTitle = title;
+    SetCaption(*this, title);
+    DocModified = 0;
+    DocumentIsOnDisk(text);
+}
+
 bool TMainForm::AskSaveChanges() {
     const QString text = QStringLiteral("Save Changes to:") + u'\n' + DocTitle + u'?';
     const int answer =
@@ -42,21 +50,13 @@ void TMainForm::SaveFileAs() {
     const QString path = SaveDialog.FileName;
     const QByteArray text = RichEdit->Text();
     SaveTextFile(path, text);
-    DocPath = path;
-    DocumentIsOnDisk(text);
-    DocTitle = StripDirectory(path);
-    SetCaption(*this, DocTitle);
-    DocModified = 0;
+    SetDocument(path, StripDirectory(path), text);
 }
 
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
-    DocTitle = kNewTitle;
-    SetCaption(*this, DocTitle);
-    DocPath.clear();
-    DocumentIsOnDisk({});
-    DocModified = 0;
+    SetDocument(QString(), kNewTitle, {});
 }
 
 void TMainForm::Open1Click() {
@@ -67,12 +67,8 @@ void TMainForm::Open1Click() {
 
 void TMainForm::LoadDocument(const QString& path) {
     RichEdit->SetText(LoadTextFile(path));
-    DocModified = 0;
-    DocTitle = StripDirectory(path);
     // Kept as given: a relative name is resolved against the current folder at each save.
-    DocPath = path;
-    DocumentIsOnDisk(RichEdit->Text());
-    SetCaption(*this, DocTitle);
+    SetDocument(path, StripDirectory(path), RichEdit->Text());
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

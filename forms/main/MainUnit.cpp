@@ -6,7 +6,6 @@
 #include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
-#include "platform/shell/Caption.h"
 #include "recovery/JournalFolder.h"
 #include "recovery/JournalWriter.h"
 
@@ -37,6 +36,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::OnCreate() {
     const QString argument = ParseCommandLine(Application->Arguments()).FileName;
+    // The title alone: the caption stays the window's own until a document is opened.
     DocTitle = QStringLiteral("Noname.txt");
     // Text brought back is asked about before the named file replaces it.
     if (OfferRecoveredText() && (argument.isEmpty() || !CanDiscardChanges())) return;
@@ -52,6 +52,13 @@ void TMainForm::OnCloseQuery(bool& CanClose) {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Refused until the close query agrees; an error inside it leaves the window open.
     event->ignore();
+    // The session's end closes the window after its log-off query has run: asked once.
+    if (sessionEnding_) {
+        if (!keepJournal_) journal_->Discard();
+        event->accept();
+        Application->Terminate();
+        return;
+    }
     bool canClose = true;
     OnCloseQuery(canClose);
     if (canClose) {

@@ -1,24 +1,86 @@
 #pragma once
 
+#include <QAction>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <memory>
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FindDialog.h"
+#include "platform/editor/RichEdit.h"
 #include "platform/shell/ImageList.h"
-#include "ui_MainForm.h"
 
 class QLabel;
 namespace recovery {
 class JournalWriter;
 }
 
-// The main window. Its components come from its form definition and keep the names the
-// handlers use; the handlers live in files by concern (file, edit, search, view, printing).
-class TMainForm : public QMainWindow, public Ui::TMAINFORM {
+// The main window. The frame (editor, bars, menus) comes from its form definition, the menu
+// items and toolbar buttons from its command tables (MainCommands.cpp); the components keep
+// the names the handlers use, and the handlers live in files by concern (file, edit, search,
+// view, printing). The window owns every component.
+class TMainForm : public QMainWindow {
   public:
     TMainForm();
     ~TMainForm() override;
+
+    // The frame.
+    TRichEdit* RichEdit = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QMenuBar* Menu = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* SettingsMenu = nullptr;
+
+    // The menu items, menu by menu; N1 to N8 are separators.
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* PrintSetup1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* UndoMenu = nullptr;
+    QAction* N6 = nullptr;
+    QAction* SelectAllBtn = nullptr;  // a menu item despite its name
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* Replace1 = nullptr;
+    QAction* Font = nullptr;
+    QAction* BackColor = nullptr;
+    QAction* N4 = nullptr;
+    QAction* ToolBarMenu = nullptr;
+    QAction* StatusBarMenu = nullptr;
+    QAction* N8 = nullptr;
+    QAction* PrefsMenu = nullptr;
+    QAction* AboutMenu = nullptr;
+
+    // The toolbar's buttons, left to right; ToolButton1 to ToolButton8 are separators.
+    QAction* NewBtn = nullptr;
+    QAction* ToolButton4 = nullptr;
+    QAction* ToolButton2 = nullptr;
+    QAction* ToolButton3 = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QAction* CutBtn = nullptr;
+    QAction* CopyBtn = nullptr;
+    QAction* PasteBtn = nullptr;
+    QAction* ToolButton6 = nullptr;
+    QAction* PrintBtn = nullptr;
+    QAction* ToolButton5 = nullptr;
+    QAction* PropertiesBtn = nullptr;
+    QAction* ToolButton8 = nullptr;
+    QAction* ToolButton7 = nullptr;
+    QAction* CloseToolBarBtn = nullptr;
 
     // Non-visual components.
     TOpenDialog OpenText;
@@ -95,8 +157,15 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void SaveFileAs();
     bool CanDiscardChanges();
 
-    // Construction, in order: components from the definition, the settings, then OnCreate.
+    // The document the window now holds: its path (empty for none), its title, which the
+    // caption shows, and its text as the file holds it (empty for a new one); it has no
+    // unsaved changes.
+    void SetDocument(const QString& path, const QString& title, const QByteArray& text);
+
+    // Construction, in order: components from the definition and the command tables, the
+    // handlers bound, the settings, then OnCreate.
     void ComposeFromDefinition();
+    void ComposeCommands();
     void LoadSettings();
     void OnCreate();
     // Step 2 of the close query: all settings to the registry.
@@ -122,6 +191,9 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     // Set where the run ends without a close (a signal, a log-off without questions): the
     // journal is left for the next start. Any other end removes it.
     bool keepJournal_ = false;
+    // Set when the session's log-off query agreed, until the next edit: the close that ends
+    // the session then asks nothing again.
+    bool sessionEnding_ = false;
     // The file as it was last read or saved: size, modification time and identity.
     struct FileStamp {
         bool exists = false;

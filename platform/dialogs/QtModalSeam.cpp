@@ -110,7 +110,7 @@ class QtModalSeam final : public TModalSeam {
         return EscapeResult(style);
     }
 
-    void MessageBeep(unsigned) override { QApplication::beep(); }
+    void MessageBeep(unsigned /*type*/) override { QApplication::beep(); }
 
     bool Execute(TOpenDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptOpen); }
     bool Execute(TSaveDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptSave); }

@@ -10,11 +10,11 @@
 TApplication* Application = nullptr;
 
 namespace {
-char kNoProgramName[] = "";
+std::array<char, 1> kNoProgramName{};  // "", writable as Qt wants it
 }  // namespace
 
 detail::QtArguments::QtArguments(char* programName)
-    : argv{programName ? programName : kNoProgramName, nullptr} {}
+    : argv{programName ? programName : kNoProgramName.data(), nullptr} {}
 
 QStringList ProgramArguments(int argc, const char* const* argv) {
     QStringList arguments;
@@ -40,7 +40,7 @@ QString ErrorBoxText(const QString& message) {
 
 TApplication::TApplication(int& argc, char** argv)
     : QtArguments(argc > 0 ? argv[0] : nullptr),
-      QApplication(QtArguments::argc, QtArguments::argv),
+      QApplication(QtArguments::argc, QtArguments::argv.data()),
       programArgc_(argc),
       programArgv_(argv) {
     Application = this;

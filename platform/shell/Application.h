@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <new>
@@ -20,7 +21,7 @@ namespace detail {
 struct QtArguments {
     explicit QtArguments(char* programName);
     int argc = 1;
-    char* argv[2];
+    std::array<char*, 2> argv;
 };
 }  // namespace detail
 

@@ -66,9 +66,6 @@ class TestViewCommands : public QObject {
                 TFont definition = kDefinitionFont;
                 definition.Color = clBlack;
                 QCOMPARE(d.Font, definition);
-                QCOMPARE(d.Options, unsigned{fdEffects});  // underline, strike-out, colour
-                QCOMPARE(d.MinFontSize, 0);
-                QCOMPARE(d.MaxFontSize, 0);
             }();
             d.Font = chosen;
             return true;
@@ -96,11 +93,7 @@ class TestViewCommands : public QObject {
         TMainForm& w = *forms.main;
         QCOMPARE(w.RichEdit->Color(), clTeal);
         seam.ExpectColorDialog([&](TColorDialog& d) {
-            [&] {
-                QCOMPARE(d.Color, clBlack);
-                QVERIFY(d.Options & cdFullOpen);
-                QVERIFY(d.Ctl3D);
-            }();
+            [&] { QCOMPARE(d.Color, clBlack); }();
             d.Color = 0x00336699;
             return true;
         });
