@@ -13,8 +13,8 @@ namespace {
 // Up to this size a text's long lines are laid out to count their rows, once and again after
 // each change of them; beyond it, and for lines longer than kExactLine, the rows are guessed
 // so that opening and typing stay quick.
-constexpr qsizetype kExactText = 4 * 1024 * 1024;
-constexpr qsizetype kExactLine = 64 * 1024;
+constexpr qsizetype kExactText = qsizetype{4} * 1024 * 1024;
+constexpr qsizetype kExactLine = qsizetype{64} * 1024;
 
 }  // namespace
 
