@@ -14,6 +14,7 @@
 #include "platform/shell/ImageList.h"
 
 class QLabel;
+class QTimer;
 namespace recovery {
 class JournalWriter;
 }
@@ -130,6 +131,9 @@ class TMainForm : public QMainWindow {
     void UndoMenuClick();
     // Every change of the editor's text.
     void RichEditChange();
+    // Files dropped on the window or the editor: the first is opened as Open opens a file,
+    // with the save prompt first.
+    void OpenDroppedFiles(const QStringList& files);
 
     // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
     void ApplyMenuIconRule();
@@ -149,6 +153,9 @@ class TMainForm : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere on the window; the editor hands over its own.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
@@ -156,6 +163,9 @@ class TMainForm : public QMainWindow {
     void SaveFile();
     void SaveFileAs();
     bool CanDiscardChanges();
+    // Opens dropped files once the drop is over, so the drag's source is not held while the
+    // save prompt or an error waits for the user.
+    void DropFiles(const QStringList& files);
 
     // The document the window now holds: its path (empty for none), its title, which the
     // caption shows, and its text as the file holds it (empty for a new one); it has no
@@ -185,6 +195,9 @@ class TMainForm : public QMainWindow {
     void RememberFileStamp();
 
     QLabel* statusText_ = nullptr;
+    // The files of the last drop, and the timer that opens them once the drop is over.
+    QStringList droppedFiles_;
+    QTimer* dropTimer_ = nullptr;
     std::unique_ptr<recovery::JournalWriter> journal_;
     QByteArray journalBase_;
     bool compactionDue_ = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The settings through the real binary under X with a fresh settings folder: the first start
 # writes the defaults; a hidden toolbar stays hidden, unchecked, over a restart; the window's
-# outer frame is where the hive says, and the hive holds where it was at the close.
+# outer frame is where the hive says, and the hive holds where it was at the close; a stored
+# size larger than the screen comes up inside it.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
@@ -90,4 +91,16 @@ close_editor
 [[ $(hive_dword ToolBar) == 1 ]] || fail "the Toolbar item was checked after the restart"
 stored="$(hive_dword Window_Left) $(hive_dword Window_Top) $(hive_dword Window_Width) $(hive_dword Window_Height)"
 [[ "$stored" == "300 200 600 450" ]] || fail "bounds came back as '$stored'"
+
+# 4. The largest size a hive can hold comes up inside the screen (1280x1024), not growing
+# without end.
+sed -i -e 's/^"Window_Width"=.*/"Window_Width"=dword:7fffffff/' \
+    -e 's/^"Window_Height"=.*/"Window_Height"=dword:7fffffff/' "$hive"
+start_editor
+sleep 1
+read -r l t w h <<<"$(outer_bounds "$win")"
+((l >= 0 && t >= 0 && l + w <= 1280 && t + h <= 1024 && w > 0 && h > 0)) ||
+    fail "a stored size of 0x7fffffff came up at '$l $t $w $h', not inside the screen"
+kill -0 "$pid" || fail "the editor ended with a stored size of 0x7fffffff"
+close_editor
 echo "PASS"

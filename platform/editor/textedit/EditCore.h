@@ -16,6 +16,8 @@ namespace textedit {
 class EditCore {
   public:
     const TextBuffer& Buffer() const { return buffer_; }
+    // The most bytes the text may grow to (TextBuffer::Capacity()).
+    void SetCapacity(qsizetype capacity) { buffer_.SetCapacity(capacity); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history. Not
     // a change: OnChanged does not hear of it.
     void SetText(const QByteArray& text);
