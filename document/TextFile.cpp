@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "platform/Exception.h"
@@ -87,47 +86,7 @@ bool IsRefusedTarget(const QString& target) {
     return ::access(native.constData(), W_OK) != 0;
 }
 
-// The first c in [from, end), or end.
-const char* Find(const char* from, const char* end, char c) {
-    const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-    return hit ? static_cast<const char*>(hit) : end;
-}
-
 }  // namespace
-
-QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
-    // A break is lone when it is an LF without a CR before it or a CR without an LF after it;
-    // each needs one byte more. memchr keeps both passes at memory speed.
-    qsizetype lone = 0;
-    for (const char* p = begin; (p = Find(p, end, '\n')) != end; ++p) {
-        if (p == begin || p[-1] != '\r') ++lone;
-    }
-    for (const char* p = begin; (p = Find(p, end, '\r')) != end; ++p) {
-        if (p + 1 == end || p[1] != '\n') ++lone;
-    }
-    if (lone == 0) return bytes;
-
-    QByteArray out(bytes.size() + lone, Qt::Uninitialized);
-    char* dst = out.data();
-    const char* nextCr = Find(begin, end, '\r');
-    const char* nextLf = Find(begin, end, '\n');
-    const char* p = begin;
-    while (p != end) {
-        const char* brk = std::min(nextCr, nextLf);
-        std::memcpy(dst, p, static_cast<size_t>(brk - p));
-        dst += brk - p;
-        if (brk == end) break;
-        *dst++ = '\r';
-        *dst++ = '\n';
-        p = brk + 1;
-        if (*brk == '\r' && p != end && *p == '\n') ++p;  // CR LF counts once
-        if (nextCr < p) nextCr = Find(p, end, '\r');
-        if (nextLf < p) nextLf = Find(p, end, '\n');
-    }
-    return out;
-}
 
 qsizetype MaxDocumentBytes() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -158,14 +117,18 @@ QByteArray ReadFileBytes(const QString& path) {
     return bytes;
 }
 
-QByteArray LoadTextFile(const QString& path) {
+DocumentText LoadDocumentFile(const QString& path) {
     try {
-        return NormalizeLineBreaks(ReadFileBytes(path));
+        const QByteArray bytes = ReadFileBytes(path);
+        const LineBreakCounts counts = CountLineBreaks(bytes);
+        return {ConvertLineBreaks(bytes, counts, LineBreak::CrLf), MostFrequentLineBreak(counts)};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);
     }
 }
+
+QByteArray LoadTextFile(const QString& path) { return LoadDocumentFile(path).text; }
 
 QByteArray LoadAboutText(const QString& path) {
     QByteArray text = LoadTextFile(path);
@@ -194,4 +157,15 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
         case ReplaceResult::WriteFailed:
             FailedToSave();
     }
+}
+
+void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak) {
+    QByteArray bytes;
+    try {
+        bytes = ConvertLineBreaks(text, lineBreak);
+    } catch (const std::bad_alloc&) {
+        // No memory for the file's form of the text: nothing has been written yet.
+        FailedToSave();
+    }
+    SaveTextFile(path, bytes);
 }

@@ -3,13 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-// Plain-text files, byte for byte. Text here is 8-bit with every line break as CR LF, as the
-// editor holds it. The file name's extension plays no part. In every error message the path
-// appears exactly as the caller passed it.
+#include "document/LineBreaks.h"
 
-// Every CR LF, lone CR and lone LF becomes one CR LF (so LF CR is two breaks). Every other
-// byte, NUL included, is kept.
-QByteArray NormalizeLineBreaks(const QByteArray& bytes);
+// Plain-text files, byte for byte. Text here is 8-bit with every line break as CR LF, as the
+// editor holds it; a document file keeps its own style of break. The file name's extension
+// plays no part. In every error message the path appears exactly as the caller passed it.
 
 // The file's bytes, read under a shared advisory lock: other readers are welcome, a writer
 // holding the file is not. Throws EFOpenError "Cannot open file %s" when the file cannot be
@@ -22,7 +20,17 @@ QByteArray ReadFileBytes(const QString& path);
 // refused before it is read.
 qsizetype MaxDocumentBytes();
 
-// A document file as editor text: its bytes with the line breaks normalised.
+// A document as the editor holds it, and the style its file's breaks are written in.
+struct DocumentText {
+    QByteArray text;  // every break CR LF
+    LineBreak lineBreak = LineBreak::Lf;
+};
+
+// A document file: its bytes with the line breaks made CR LF, and its most frequent style of
+// break. Throws as ReadFileBytes does.
+DocumentText LoadDocumentFile(const QString& path);
+
+// A document file as editor text alone: its bytes with the line breaks made CR LF.
 QByteArray LoadTextFile(const QString& path);
 
 // The about text: a document's text cut at its first NUL.
@@ -36,3 +44,6 @@ QByteArray LoadAboutText(const QString& path);
 // read-only, its folder is missing, or another program holds it; EOutOfResources "Failed to
 // Save Stream" for any write error after that.
 void SaveTextFile(const QString& path, const QByteArray& text);
+
+// Writes the editor's text with every break in the given style, as SaveTextFile writes.
+void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak);

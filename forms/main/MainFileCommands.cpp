@@ -29,7 +29,7 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveTextFile(DocPath, RichEdit->Text());
+    SaveDocumentFile(DocPath, RichEdit->Text(), DocLineBreak);
     DocModified = 0;
 }
 
@@ -37,7 +37,7 @@ void TMainForm::SaveFileAs() {
     if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveTextFile(path, RichEdit->Text());
+    SaveDocumentFile(path, RichEdit->Text(), DocLineBreak);
     DocPath = path;
     DocTitle = StripDirectory(path);
     setWindowTitle(DocTitle);
@@ -47,6 +47,7 @@ void TMainForm::SaveFileAs() {
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
+    DocLineBreak = LineBreak::Lf;
     DocTitle = kNewTitle;
     setWindowTitle(DocTitle);
     DocPath.clear();
@@ -57,7 +58,9 @@ void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
     if (!OpenText.Execute()) return;
     const QString path = OpenText.FileName;
-    RichEdit->SetText(LoadTextFile(path));
+    const DocumentText document = LoadDocumentFile(path);
+    RichEdit->SetText(document.text);
+    DocLineBreak = document.lineBreak;
     DocModified = 0;
     DocTitle = StripDirectory(path);
     DocPath = path;

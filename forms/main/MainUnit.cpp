@@ -25,8 +25,11 @@ TMainForm::~TMainForm() {
 void TMainForm::OnCreate() {
     const QString argument = Application->FirstArgument();
     DocTitle = QStringLiteral("Noname.txt");
+    DocLineBreak = LineBreak::Lf;
     if (argument.isEmpty()) return;
-    RichEdit->SetText(LoadTextFile(argument));
+    const DocumentText document = LoadDocumentFile(argument);
+    RichEdit->SetText(document.text);
+    DocLineBreak = document.lineBreak;
     DocTitle = StripDirectory(argument);
     // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = argument;

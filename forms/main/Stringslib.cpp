@@ -3,6 +3,7 @@
 QString DocTitle;
 QString DocPath;
 int DocModified = 0;
+LineBreak DocLineBreak = LineBreak::Lf;
 bool ToolBarVisible = true;
 bool StatusBarVisible = true;
 

@@ -18,6 +18,7 @@
 #include "document/TextFile.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
+#include "tests/support/ByteCases.h"
 #include "tests/support/CommandLineArgument.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
@@ -183,7 +184,8 @@ class BadInputTest : public QObject {
         QCOMPARE(DocModified, 0);
     }
 
-    // Any bytes at all open, show, and save back with only their line breaks made CR LF.
+    // Any bytes at all open, show, and save back with only their line breaks made the most
+    // frequent of them.
     void binaryFileRoundTrips_data() {
         QTest::addColumn<QByteArray>("bytes");
         QByteArray all;
@@ -225,7 +227,7 @@ class BadInputTest : public QObject {
         forms.main->SaveAs1->trigger();
         forms.main->Save1->trigger();  // and over itself
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));
-        QCOMPARE(BytesOf(copy), CrLf(bytes));
+        QCOMPARE(BytesOf(copy), InMostFrequentBreaks(bytes));
         QCOMPARE(BytesOf(binary), bytes);
     }
 };
