@@ -119,9 +119,12 @@ QByteArray ReadFileBytes(const QString& path) {
 
 DocumentText LoadDocumentFile(const QString& path) {
     try {
-        const QByteArray bytes = ReadFileBytes(path);
+        QByteArray bytes = ReadFileBytes(path);
+        const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
+        bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
         const LineBreakCounts counts = CountLineBreaks(bytes);
-        return {ConvertLineBreaks(bytes, counts, LineBreak::CrLf), MostFrequentLineBreak(counts)};
+        return {ConvertLineBreaks(bytes, counts, LineBreak::CrLf), MostFrequentLineBreak(counts),
+                encoding};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);
@@ -130,11 +133,11 @@ DocumentText LoadDocumentFile(const QString& path) {
 
 QByteArray LoadTextFile(const QString& path) { return LoadDocumentFile(path).text; }
 
-QByteArray LoadAboutText(const QString& path) {
-    QByteArray text = LoadTextFile(path);
-    const qsizetype nul = text.indexOf('\0');
-    if (nul >= 0) text.truncate(nul);
-    return text;
+DocumentText LoadAboutText(const QString& path) {
+    DocumentText document = LoadDocumentFile(path);
+    const qsizetype nul = document.text.indexOf('\0');
+    if (nul >= 0) document.text.truncate(nul);
+    return document;
 }
 
 void SaveTextFile(const QString& path, const QByteArray& text) {
@@ -159,10 +162,11 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
     }
 }
 
-void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak) {
+void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
+                      const TextEncoding::FileEncoding& encoding) {
     QByteArray bytes;
     try {
-        bytes = ConvertLineBreaks(text, lineBreak);
+        bytes = TextEncoding::EncodeFromBuffer(ConvertLineBreaks(text, lineBreak), encoding);
     } catch (const std::bad_alloc&) {
         // No memory for the file's form of the text: nothing has been written yet.
         FailedToSave();

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include "document/LineBreaks.h"
+#include "platform/LineBreaks.h"
+#include "platform/TextEncoding.h"
 
-// Plain-text files, byte for byte. Text here is 8-bit with every line break as CR LF, as the
-// editor holds it; a document file keeps its own style of break. The file name's extension
+// Plain-text files, byte for byte. Text here is in the editor's buffer form for its encoding
+// (see TextEncoding) with every line break as CR LF; a document file keeps its own encoding
+// and style of break. The file name's extension
 // plays no part. In every error message the path appears exactly as the caller passed it.
 
 // The file's bytes, read under a shared advisory lock: other readers are welcome, a writer
@@ -20,21 +22,23 @@ QByteArray ReadFileBytes(const QString& path);
 // refused before it is read.
 qsizetype MaxDocumentBytes();
 
-// A document as the editor holds it, and the style its file's breaks are written in.
+// A document as the editor holds it, and the encoding and style of break its file is
+// written in.
 struct DocumentText {
     QByteArray text;  // every break CR LF
     LineBreak lineBreak = LineBreak::Lf;
+    TextEncoding::FileEncoding encoding;
 };
 
-// A document file: its bytes with the line breaks made CR LF, and its most frequent style of
-// break. Throws as ReadFileBytes does.
+// A document file: its encoding, its bytes in the buffer form of it with the line breaks made
+// CR LF, and its most frequent style of break. Throws as ReadFileBytes does.
 DocumentText LoadDocumentFile(const QString& path);
 
-// A document file as editor text alone: its bytes with the line breaks made CR LF.
+// A document file as editor text alone.
 QByteArray LoadTextFile(const QString& path);
 
 // The about text: a document's text cut at its first NUL.
-QByteArray LoadAboutText(const QString& path);
+DocumentText LoadAboutText(const QString& path);
 
 // Writes the text exactly as given: nothing before it, nothing after it. The old file is
 // replaced only once the new content is complete on disk, so a failed save leaves it as it
@@ -45,5 +49,7 @@ QByteArray LoadAboutText(const QString& path);
 // Save Stream" for any write error after that.
 void SaveTextFile(const QString& path, const QByteArray& text);
 
-// Writes the editor's text with every break in the given style, as SaveTextFile writes.
-void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak);
+// Writes the editor's text with every break in the given style, in the given encoding, as
+// SaveTextFile writes.
+void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
+                      const TextEncoding::FileEncoding& encoding = {});

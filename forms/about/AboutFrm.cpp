@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/TextEncoding.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -16,10 +16,10 @@ constexpr int kPictureSize = 32;
 constexpr QChar kBlockBreak(0x2029);
 
 // The memo's own form of the text: lines separated by '\n'.
-QString MemoTextOf(const QByteArray& text) {
+QString MemoTextOf(const QByteArray& text, TextEncoding::Encoding encoding) {
     QByteArray lines = text;
     lines.replace("\r\n", "\n");
-    return CodePage::Decode(lines);
+    return TextEncoding::ToString(lines, encoding);
 }
 
 }  // namespace
@@ -36,11 +36,11 @@ TAboutForm::TAboutForm() : QDialog(nullptr) {
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
 }
 
-void TAboutForm::LoadMemo(const QByteArray& text) {
+void TAboutForm::LoadMemo(const QByteArray& text, TextEncoding::Encoding encoding) {
     if (text.size() > kMemoCapacity) {
         throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
     }
-    const QString memoText = MemoTextOf(text);
+    const QString memoText = MemoTextOf(text, encoding);
     QString shown = Memo->document()->toRawText();
     shown.replace(kBlockBreak, u'\n');
     if (memoText == shown) return;

@@ -5,6 +5,7 @@
 
 void TMainForm::AboutMenuClick() {
     // Read anew at every showing, from the current folder, so edits show without a restart.
-    AboutForm->LoadMemo(LoadAboutText(QStringLiteral("About Quillet.txt")));
+    const DocumentText about = LoadAboutText(QStringLiteral("About Quillet.txt"));
+    AboutForm->LoadMemo(about.text, about.encoding.encoding);
     AboutForm->ShowModal();
 }

@@ -29,7 +29,7 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveDocumentFile(DocPath, RichEdit->Text(), DocLineBreak);
+    SaveDocumentFile(DocPath, RichEdit->Text(), DocLineBreak, DocEncoding);
     DocModified = 0;
 }
 
@@ -37,7 +37,7 @@ void TMainForm::SaveFileAs() {
     if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveDocumentFile(path, RichEdit->Text(), DocLineBreak);
+    SaveDocumentFile(path, RichEdit->Text(), DocLineBreak, DocEncoding);
     DocPath = path;
     DocTitle = StripDirectory(path);
     setWindowTitle(DocTitle);
@@ -48,6 +48,8 @@ void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
     DocLineBreak = LineBreak::Lf;
+    DocEncoding = {};
+    RichEdit->SetEncoding(DocEncoding.encoding);
     DocTitle = kNewTitle;
     setWindowTitle(DocTitle);
     DocPath.clear();
@@ -59,8 +61,10 @@ void TMainForm::Open1Click() {
     if (!OpenText.Execute()) return;
     const QString path = OpenText.FileName;
     const DocumentText document = LoadDocumentFile(path);
+    RichEdit->SetEncoding(document.encoding.encoding);
     RichEdit->SetText(document.text);
     DocLineBreak = document.lineBreak;
+    DocEncoding = document.encoding;
     DocModified = 0;
     DocTitle = StripDirectory(path);
     DocPath = path;

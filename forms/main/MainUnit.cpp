@@ -26,10 +26,14 @@ void TMainForm::OnCreate() {
     const QString argument = Application->FirstArgument();
     DocTitle = QStringLiteral("Noname.txt");
     DocLineBreak = LineBreak::Lf;
+    DocEncoding = {};
+    RichEdit->SetEncoding(DocEncoding.encoding);
     if (argument.isEmpty()) return;
     const DocumentText document = LoadDocumentFile(argument);
+    RichEdit->SetEncoding(document.encoding.encoding);
     RichEdit->SetText(document.text);
     DocLineBreak = document.lineBreak;
+    DocEncoding = document.encoding;
     DocTitle = StripDirectory(argument);
     // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = argument;

@@ -7,6 +7,7 @@
 
 #include "platform/Color.h"
 #include "platform/Font.h"
+#include "platform/TextEncoding.h"
 
 class QMenuBar;
 
@@ -29,6 +30,10 @@ class TRichEdit : public QWidget {
     // undo history starts afresh, so Undo never brings back the text that was there before.
     void SetText(const QByteArray& text);
     void Clear();
+    // The encoding whose buffer form the text is in (see TextEncoding): it decides how text
+    // entering from outside is taken. Windows-1252 until set.
+    void SetEncoding(TextEncoding::Encoding encoding);
+    TextEncoding::Encoding Encoding() const { return encoding_; }
 
     int SelStart() const;
     int SelLength() const;
@@ -100,4 +105,5 @@ class TRichEdit : public QWidget {
     QMenuBar* menuBar_ = nullptr;
     TFont font_;
     TColor color_ = clWindow;
+    TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Windows1252;
 };

@@ -38,6 +38,8 @@ void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
 
 void TRichEdit::Clear() { edit_->SetText(QByteArray()); }
 
+void TRichEdit::SetEncoding(TextEncoding::Encoding encoding) { encoding_ = encoding; }
+
 int TRichEdit::FromEditorPosition(int editorPosition) const { return editorPosition; }
 
 int TRichEdit::ToEditorPosition(int position) const {

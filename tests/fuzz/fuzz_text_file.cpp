@@ -1,6 +1,10 @@
 // Fuzzes the document reader and writer. For any bytes in a file:
-//  - loading gives the bytes with every CR LF, lone CR and lone LF made CR LF, and the file's
-//    most frequent kind of break (LF on a tie, then CR LF; LF when there is none);
+//  - the bytes come back unchanged from the buffer form of every encoding that can have read
+//    them (Windows-1252 and UTF-8 always, UTF-8 with a mark and UTF-16 after their marks),
+//    and valid UTF-8 comes back unchanged from UTF-16 of either order;
+//  - loading gives the buffer form of the file's encoding with every CR LF, lone CR and lone
+//    LF made CR LF, and its most frequent kind of break (LF on a tie, then CR LF; LF when there
+//    is none);
 //  - saving that document writes the bytes with every break of that kind, which is the file
 //    itself when it has one kind only, and loading the saved file gives the same document;
 //  - writing the text as it is gives exactly the CR LF text;
@@ -18,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "document/TextFile.h"
 #include "platform/Exception.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -72,6 +78,31 @@ LineBreak ReferenceStyle(const Kinds& k) {
     std::abort();
 }
 
+// Every encoding that can have read the bytes gives them back from its buffer form.
+void CheckEncodingsRoundTrip(const QByteArray& bytes) {
+    using TextEncoding::Encoding;
+    using TextEncoding::FileEncoding;
+    std::vector<FileEncoding> fits = {{Encoding::Windows1252, false, {}},
+                                      {Encoding::Utf8, false, {}}};
+    if (bytes.startsWith("\xEF\xBB\xBF")) fits.push_back({Encoding::Utf8, true, {}});
+    const QByteArray odd = bytes.size() % 2 ? bytes.right(1) : QByteArray();
+    if (bytes.startsWith("\xFF\xFE")) fits.push_back({Encoding::Utf16Le, true, odd});
+    if (bytes.startsWith("\xFE\xFF")) fits.push_back({Encoding::Utf16Be, true, odd});
+    for (const FileEncoding& e : fits) {
+        const QByteArray buffer = TextEncoding::DecodeToBuffer(bytes, e);
+        if (TextEncoding::EncodeFromBuffer(buffer, e) != bytes) Fail("an encoding lost bytes");
+    }
+    if (TextEncoding::ScanUtf8(bytes.constData(), bytes.size()).stray != 0) return;
+    for (const Encoding order : {Encoding::Utf16Le, Encoding::Utf16Be}) {
+        const FileEncoding e{order, true, {}};
+        if (TextEncoding::DecodeToBuffer(TextEncoding::EncodeFromBuffer(bytes, e), e) != bytes)
+            Fail("UTF-8 text changed through UTF-16");
+    }
+    if (TextEncoding::EncodeEntered(TextEncoding::ToString(bytes, Encoding::Utf8),
+                                    Encoding::Utf8) != bytes)
+        Fail("valid UTF-8 entered as text changed");
+}
+
 // A private folder on a memory filesystem when there is one: the save flushes to disk.
 const std::string& WorkDir() {
     static const std::string dir = [] {
@@ -121,7 +152,12 @@ QByteArray Bytes(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    CheckEncodingsRoundTrip(Bytes(file));
+    // The line breaks are those of the text in its buffer form.
+    const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(Bytes(file));
+    const QByteArray held = TextEncoding::DecodeToBuffer(Bytes(file), encoding);
+    const std::string input = held.toStdString();
     const std::string lf = ReferenceLf(input);
     const std::string expected = ReplaceAll(lf, "\n", "\r\n");
     const std::string cr = ReplaceAll(lf, "\n", "\r");
@@ -138,17 +174,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string in = WorkDir() + "/in";
     const std::string saved = WorkDir() + "/saved";
-    WriteRaw(in, input);
+    WriteRaw(in, file);
     try {
         const DocumentText document = LoadDocumentFile(QString::fromStdString(in));
         if (document.text != Bytes(expected)) Fail("loaded text differs from the input made CR LF");
         if (document.lineBreak != style) Fail("the document's break is not the most frequent");
+        if (!(document.encoding == encoding)) Fail("the document's encoding is not the file's");
         SaveTextFile(QString::fromStdString(saved), document.text);
         if (ReadRaw(saved) != expected) Fail("text written as it is differs from the CR LF text");
-        SaveDocumentFile(QString::fromStdString(saved), document.text, document.lineBreak);
-        if (ReadRaw(saved) != savedExpected) Fail("saved bytes differ from the file's own breaks");
+        SaveDocumentFile(QString::fromStdString(saved), document.text, document.lineBreak,
+                         document.encoding);
+        const QByteArray savedFile = TextEncoding::EncodeFromBuffer(Bytes(savedExpected), encoding);
+        if (Bytes(ReadRaw(saved)) != savedFile)
+            Fail("saved bytes differ from the file's own breaks");
+        if (kindsPresent <= 1 && savedFile != Bytes(file)) Fail("a file of one style changed");
         const DocumentText again = LoadDocumentFile(QString::fromStdString(saved));
-        if (again.text != document.text || again.lineBreak != document.lineBreak)
+        if (again.text != document.text || again.lineBreak != document.lineBreak ||
+            !(again.encoding == document.encoding))
             Fail("load after save differs");
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());

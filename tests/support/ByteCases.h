@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QTest>
 
-// The byte cases of a document file: what is on disk, the editor text it gives (which is also
-// exactly what writing that text as it is gives), and what saving the document writes back:
-// the file with every break in its most frequent style (LF on a tie, then CR LF). Columns
-// "file", "text" and "saved".
+// The byte cases of a document file: what is on disk, the editor text it gives (in the buffer
+// form of the file's encoding; writing that text as it is gives exactly it), and what saving the
+// document writes back: the file with every break in its most frequent style (LF on a tie, then CR
+// LF). Columns "file", "text" and "saved".
 inline void AddByteCaseColumns() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
@@ -39,8 +39,9 @@ inline void AddByteCaseRows() {
     QTest::newRow("only breaks, a tie") << B("\n\r\n\r") << B("\r\n\r\n\r\n") << B("\n\n\n");
     QTest::newRow("no break") << B("one line") << B("one line") << B("one line");
     QTest::newRow("empty") << B() << B() << B();
+    // The UTF-8 mark is kept beside the text, not in it.
     QTest::newRow("byte-order mark")
-        << B("\xEF\xBB\xBFhi\n") << B("\xEF\xBB\xBFhi\r\n") << B("\xEF\xBB\xBFhi\n");
+        << B("\xEF\xBB\xBFhi\n") << B("hi\r\n") << B("\xEF\xBB\xBFhi\n");
     QTest::newRow("tabs") << B("\ta\t\tb\r\n\t") << B("\ta\t\tb\r\n\t") << B("\ta\t\tb\r\n\t");
     QTest::newRow("bytes 0x80 to 0xFF") << all << all << all;
     QTest::newRow("rich text markup")

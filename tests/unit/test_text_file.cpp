@@ -87,7 +87,8 @@ class TextFileTest : public QObject {
         WriteBytes(Path(QStringLiteral("in.txt")), file);
         const DocumentText document = LoadDocumentFile(Path(QStringLiteral("in.txt")));
         QCOMPARE(document.text, text);
-        SaveDocumentFile(Path(QStringLiteral("in.txt")), document.text, document.lineBreak);
+        SaveDocumentFile(Path(QStringLiteral("in.txt")), document.text, document.lineBreak,
+                         document.encoding);
         QCOMPARE(BytesOf(Path(QStringLiteral("in.txt"))), saved);
         QCOMPARE(saved, InMostFrequentBreaks(file));
     }
@@ -173,7 +174,7 @@ class TextFileTest : public QObject {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, text);
         WriteBytes(Path(QStringLiteral("About Quillet.txt")), file);
-        QCOMPARE(LoadAboutText(Path(QStringLiteral("About Quillet.txt"))), text);
+        QCOMPARE(LoadAboutText(Path(QStringLiteral("About Quillet.txt"))).text, text);
     }
 
     void openFailuresNameThePathAsGiven_data() {

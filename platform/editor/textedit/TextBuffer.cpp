@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/LineBreaks.h"
 
 namespace textedit {
 
@@ -35,33 +36,11 @@ bool LineStartsOfCrLfText(const QByteArray& text, std::vector<qsizetype>& starts
     return std::memchr(line, '\r', static_cast<size_t>(end - line)) == nullptr;
 }
 
-bool BreaksAreCrLf(const QByteArray& text) {
-    std::vector<qsizetype> starts;
-    return LineStartsOfCrLfText(text, starts);
-}
-
 }  // namespace
 
 TextBuffer::TextBuffer() { starts_.push_back(0); }
 
-QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) {
-    if (BreaksAreCrLf(text)) return text;
-    QByteArray out;
-    out.reserve(text.size() + text.size() / 16);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < n && text[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) { return NormalizeLineBreaks(text); }
 
 void TextBuffer::SetText(const QByteArray& text) {
     if (text.size() > capacity_) TooLarge();

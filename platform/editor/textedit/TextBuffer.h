@@ -46,7 +46,7 @@ class TextBuffer {
     // The line holding the position (a position on a CR LF belongs to the line it ends).
     qsizetype LineOfPosition(qsizetype pos) const;
 
-    // Normalises line breaks to CR LF.
+    // Every break made CR LF, by the one line-break rule of the editor.
     static QByteArray NormalizeBreaks(const QByteArray& text);
 
   private:

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-// The line breaks of a document file. The editor holds every break as CR LF; a file keeps the
+// The line breaks of a text file. The editor holds every break as CR LF; a file keeps the
 // style it came with, so a shell script stays LF and a file from another system stays CR LF.
 
 enum class LineBreak { Lf, CrLf, Cr };

@@ -1,4 +1,4 @@
-#include "document/LineBreaks.h"
+#include "platform/LineBreaks.h"
 
 #include <algorithm>
 #include <cstring>

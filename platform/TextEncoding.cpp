@@ -1,0 +1,167 @@
+#include "platform/TextEncoding.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QStringDecoder>
+
+#include "platform/CodePage.h"
+#include "platform/Utf16Transcode.h"
+
+namespace {
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr qsizetype kUtf8MarkSize = 3;
+constexpr qsizetype kUtf16MarkSize = 2;
+// Stray bytes a UTF-8 file may have without valid multi-byte characters to vouch for it.
+constexpr qsizetype kBytesPerStray = 16 * 1024;
+constexpr qsizetype kMultiBytePerStray = 8;
+
+bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype size) {
+    return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size_t(size)) == 0;
+}
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// True when the eight bytes at p are all ASCII.
+bool EightAscii(const char* p) {
+    quint64 word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
+// UTF-8 apart from at most a few stray bytes: the rule that tells it from Windows-1252. The
+// size counts no line break, so a file saved in another style of break reads the same.
+bool IsMostlyUtf8(const TextEncoding::Utf8Scan& scan, const char* data, qsizetype size) {
+    if (scan.stray == 0) return true;
+    if (scan.multiByte >= kMultiBytePerStray * scan.stray) return true;
+    const qsizetype breaks =
+        std::count(data, data + size, '\r') + std::count(data, data + size, '\n');
+    return scan.stray * kBytesPerStray <= size - breaks;
+}
+
+// Every character as UTF-8; a lone surrogate, which is no character, becomes U+FFFD.
+QByteArray Utf8OfUtf16(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            text[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return text.toUtf8();
+}
+
+}  // namespace
+
+namespace TextEncoding {
+
+int Utf8SequenceLength(const char* p, const char* end) {
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char b = s[0];
+    if (b < 0x80) return 1;
+    const qsizetype room = end - p;
+    if (b >= 0xC2 && b <= 0xDF) return room >= 2 && IsContinuation(s[1]) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (room < 3 || !IsContinuation(s[1]) || !IsContinuation(s[2])) return 0;
+        if (b == 0xE0 && s[1] < 0xA0) return 0;   // overlong
+        if (b == 0xED && s[1] >= 0xA0) return 0;  // a surrogate
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (room < 4 || !IsContinuation(s[1]) || !IsContinuation(s[2]) || !IsContinuation(s[3]))
+            return 0;
+        if (b == 0xF0 && s[1] < 0x90) return 0;   // overlong
+        if (b == 0xF4 && s[1] >= 0x90) return 0;  // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+Utf8Scan ScanUtf8(const char* data, qsizetype size) {
+    Utf8Scan scan;
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        // Most text is ASCII: eight bytes a step while it lasts.
+        while (end - p >= 8 && EightAscii(p)) p += 8;
+        if (p == end) break;
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = Utf8SequenceLength(p, end);
+        if (length == 0) {
+            ++scan.stray;
+            ++p;
+        } else {
+            ++scan.multiByte;
+            p += length;
+        }
+    }
+    return scan;
+}
+
+FileEncoding DetectEncoding(const QByteArray& file) {
+    FileEncoding result;
+    if (StartsWith(file, "\xFF\xFE", kUtf16MarkSize) || StartsWith(file, "\xFE\xFF", 2)) {
+        result.encoding = file[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+        result.byteOrderMark = true;
+        if (file.size() % 2 != 0) result.oddByte = file.right(1);
+        return result;
+    }
+    const bool mark = StartsWith(file, kUtf8Mark, kUtf8MarkSize);
+    const qsizetype skip = mark ? kUtf8MarkSize : 0;
+    const Utf8Scan scan = ScanUtf8(file.constData() + skip, file.size() - skip);
+    if (IsMostlyUtf8(scan, file.constData() + skip, file.size() - skip)) {
+        result.byteOrderMark = mark;
+        return result;
+    }
+    result.encoding = Encoding::Windows1252;
+    return result;
+}
+
+QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding) {
+    switch (encoding.encoding) {
+        case Encoding::Windows1252:
+            return file;
+        case Encoding::Utf8:
+            return encoding.byteOrderMark ? file.mid(kUtf8MarkSize) : file;
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be:
+            break;
+    }
+    const qsizetype units = (file.size() - kUtf16MarkSize) / 2;
+    if (units <= 0) return QByteArray();
+    return Utf16Transcode::ToUtf8(file.constData() + kUtf16MarkSize, units,
+                                  encoding.encoding == Encoding::Utf16Be);
+}
+
+QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encoding) {
+    switch (encoding.encoding) {
+        case Encoding::Windows1252:
+            return buffer;
+        case Encoding::Utf8:
+            return encoding.byteOrderMark ? QByteArray(kUtf8Mark) + buffer : buffer;
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be:
+            break;
+    }
+    const bool bigEndian = encoding.encoding == Encoding::Utf16Be;
+    return QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE") +
+           Utf16Transcode::FromUtf8(buffer, bigEndian) + encoding.oddByte;
+}
+
+QByteArray EncodeEntered(const QString& text, Encoding encoding) {
+    if (encoding == Encoding::Windows1252) return CodePage::Encode(CodePage::Admit(text));
+    return Utf8OfUtf16(text);
+}
+
+QString ToString(const QByteArray& buffer, Encoding encoding) {
+    if (encoding == Encoding::Windows1252) return CodePage::Decode(buffer);
+    // A U+FEFF at the start is text here: the file's own mark is never in the buffer.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(buffer);
+}
+
+}  // namespace TextEncoding
