@@ -1,6 +1,6 @@
 // The editing widget of platform/editor/textedit in-process: load to a drawn screen, a keystroke in
-// the middle to a drawn screen, word wrap switched, find of an absent string, and the text
-// for a save. Runs headless (offscreen platform).
+// the middle to a drawn screen, word wrap switched, find of an absent string, the text for a
+// save, and the layout of a long line without a widget. Runs headless (offscreen platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +9,8 @@
 #include <QPixmap>
 
 #include "bench/support/BenchMain.h"
+#include "platform/editor/textedit/TextBuffer.h"
+#include "platform/editor/textedit/TextLayout.h"
 #include "platform/editor/textedit/TextView.h"
 
 namespace {
@@ -116,8 +118,26 @@ void BM_TextForSave(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * s.view.Buffer().Size());
 }
 
+// The layout alone, with no widget: the rows of a whole 20 MB line wrapped to 800 pixels
+// (range(0) = 1), or the x of its end without wrap (0), from an empty cache.
+void BM_LayoutOfALongLine(benchmark::State& state) {
+    textedit::TextBuffer buffer;
+    buffer.SetText(Text(1));
+    textedit::TextLayout layout(buffer);
+    layout.SetWrap(state.range(0) != 0);
+    layout.SetWidth(800);
+    const qsizetype end = buffer.LineEnd(0);
+    for (auto _ : state) {
+        layout.Reset();
+        const textedit::TextLayout::Row row = layout.RowOf(0, end);
+        benchmark::DoNotOptimize(layout.XOf(row, end));
+    }
+    state.SetBytesProcessed(state.iterations() * end);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LayoutOfALongLine)->Arg(0)->Arg(1)->ArgName("wrap")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndDraw)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"oneline", "wrap"})

@@ -3,6 +3,7 @@
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Caption.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void TMainForm::SaveFileAs() {
     SaveDocumentFile(path, RichEdit->Text(), DocLineBreak, DocEncoding);
     DocPath = path;
     DocTitle = StripDirectory(path);
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
     DocModified = 0;
 }
 
@@ -51,7 +52,7 @@ void TMainForm::New1Click() {
     DocEncoding = {};
     RichEdit->SetEncoding(DocEncoding.encoding);
     DocTitle = kNewTitle;
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
     DocPath.clear();
     DocModified = 0;
 }
@@ -68,7 +69,7 @@ void TMainForm::Open1Click() {
     DocModified = 0;
     DocTitle = StripDirectory(path);
     DocPath = path;
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 
 #include "document/TextFile.h"
+#include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
+#include "platform/shell/Caption.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -23,7 +25,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::OnCreate() {
-    const QString argument = Application->FirstArgument();
+    const QString argument = ParseCommandLine(Application->Arguments()).FileName;
     DocTitle = QStringLiteral("Noname.txt");
     DocLineBreak = LineBreak::Lf;
     DocEncoding = {};
@@ -37,7 +39,7 @@ void TMainForm::OnCreate() {
     DocTitle = StripDirectory(argument);
     // Kept as given: a relative name is resolved against the current folder at each save.
     DocPath = argument;
-    setWindowTitle(DocTitle);
+    SetCaption(*this, DocTitle);
 }
 
 void TMainForm::OnCloseQuery(bool& CanClose) {

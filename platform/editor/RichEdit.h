@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QWidget>
 #include <functional>
-#include <vector>
 
 #include "platform/Color.h"
 #include "platform/Font.h"
@@ -81,6 +80,10 @@ class TRichEdit : public QWidget {
     // Runs after every change of the text: typing, cut, paste, drop, undo, replacing. Not
     // for SetText and Clear.
     std::function<void()> OnChange;
+    // Runs for every change of the text, before OnChange: every edit, undo and redo, but not
+    // SetText and Clear. At `position`, `removedLength` characters gave way to `inserted`;
+    // applying the reported changes in order to the old text gives the new one.
+    std::function<void(int position, int removedLength, const QByteArray& inserted)> OnEdit;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,18 +93,11 @@ class TRichEdit : public QWidget {
 
     // The menu item whose shortcut the key press is, if any.
     QAction* MenuItemOfKey(const QKeyEvent& key) const;
-    // The editing widget, as a plain widget, for the parts that do not depend on which it is.
-    QWidget* EditingWidget() const;
     void ApplyColors();
-    int ToEditorPosition(int position) const;
-    int FromEditorPosition(int editorPosition) const;
-    // Every occurrence within the widget's positions [from, to), in the widget's positions.
-    std::vector<int> Occurrences(const QString& text, int from, int to, TSearchTypes options,
-                                 bool firstOnly) const;
-    void TextChanged(int removed, int added);
+    // The position, within the text.
+    int Clamped(int position) const;
 
     Widget* edit_;
-    bool replacingText_ = false;  // inside SetText or Clear
     QMenuBar* menuBar_ = nullptr;
     TFont font_;
     TColor color_ = clWindow;

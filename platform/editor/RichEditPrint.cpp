@@ -1,17 +1,23 @@
 // Printing the editor's text: the whole text as one job, page by page, in the editor's font,
-// filling the printer's printable area.
-#include <QAbstractTextDocumentLayout>
+// filling the printer's printable area. The text is laid out and drawn by the editing
+// widget's own layout and row painter, at the printer's resolution, long lines wrapped to
+// the page's width.
+#include <QGuiApplication>
 #include <QPainter>
-#include <QTextDocument>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
 
-#include "platform/CodePage.h"
 #include "platform/editor/RichEdit.h"
+#include "platform/editor/textedit/RowPainter.h"
+#include "platform/editor/textedit/TextBuffer.h"
+#include "platform/editor/textedit/TextLayout.h"
 #include "platform/printing/Printer.h"
 
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
-constexpr qreal kTabStopDistance = 80;  // the editing widgets' tab stops, in screen pixels
+constexpr qreal kTabStopDistance = 80;  // the editing widget's tab stops, in screen pixels
 
 // Abandons a job that did not reach its end, so a failure on the way leaves the printer idle.
 class JobGuard {
@@ -31,20 +37,10 @@ QRect PageRectangle(TPrinter& printer) {
                  printer.PageHeight() * kTwipsPerInch / printer.PixelsPerInchY());
 }
 
-// Draws one page of the laid-out text: the part of the document that falls on it.
-void DrawPage(const QTextDocument& doc, int page, QPainter& painter, const QColor& color) {
-    const QSizeF size = doc.pageSize();
-    const QRectF onDocument(0, page * size.height(), size.width(), size.height());
-    painter.save();
-    painter.translate(0, -onDocument.top());
-    painter.setClipRect(onDocument);
-    QAbstractTextDocumentLayout::PaintContext context;
-    // The lines to draw: a line that did not fit was moved to start exactly where the next
-    // page does, and the last line of the previous page ends there; neither belongs here.
-    context.clip = onDocument.adjusted(0, 0.5, 0, -0.5);
-    context.palette.setColor(QPalette::Text, color);
-    doc.documentLayout()->draw(&painter, context);
-    painter.restore();
+// The screen's resolution, which the tab stops are measured in.
+qreal ScreenDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? std::round(screen->logicalDotsPerInchY()) : 100;
 }
 
 }  // namespace
@@ -55,34 +51,48 @@ void TRichEdit::Print(const QString& caption) {
     printer.BeginDoc();
     const JobGuard guard(printer);
 
-    const int dpiX = printer.PixelsPerInchX();
-    const int dpiY = printer.PixelsPerInchY();
     const QRect twips = PageRectangle(printer);
+    const qreal pageWidth =
+        static_cast<double>(twips.width()) * printer.PixelsPerInchX() / kTwipsPerInch;
+    const qreal pageHeight =
+        static_cast<double>(twips.height()) * printer.PixelsPerInchY() / kTwipsPerInch;
 
-    // A copy of the text, laid out for the printer at its resolution: the same page size
-    // on every page, the editor's font and tab stops, long lines broken to the page width.
-    // Read through this control's own interface, so it holds for either editing widget.
-    QTextDocument doc;
-    doc.documentLayout()->setPaintDevice(printer.Handle().device());
-    doc.setDefaultFont(font_.ToQFont());
-    doc.setDocumentMargin(0);
-    QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(kTabStopDistance);  // Qt scales it to the printer
-    doc.setDefaultTextOption(option);
-    QString text = CodePage::Decode(Text());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    doc.setPlainText(text);
-    doc.setPageSize(QSizeF(static_cast<double>(twips.width()) * dpiX / kTwipsPerInch,
-                           static_cast<double>(twips.height()) * dpiY / kTwipsPerInch));
+    // The text as it is now: the window's events run between pages.
+    textedit::TextBuffer text;
+    text.SetText(Text());
+    QPainter& painter = printer.Handle();
+    const QPaintDevice* device = painter.device();
+    textedit::TextLayout layout(text);
+    layout.SetFont(font_.ToQFont(), device, kTabStopDistance * device->logicalDpiY() / ScreenDpi());
+    layout.SetWrap(true);
+    layout.SetWidth(pageWidth);
+    painter.setFont(layout.DrawingFont());
 
+    textedit::RowStyle style;
+    style.width = pageWidth;
+    style.text = ColorToQColor(font_.Color);
+    // Whole lines on a page: a line that does not fit starts the next one.
+    const auto rowsPerPage =
+        std::max<qsizetype>(1, static_cast<qsizetype>(pageHeight / layout.LineHeight()));
     // The first page is open already, so an empty text gives one empty page; every page
     // after it starts only while text remains.
-    const int pages = doc.pageCount();
-    const QColor color = ColorToQColor(font_.Color);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0) printer.NewPage();
-        DrawPage(doc, page, printer.Handle(), color);
+    qsizetype onPage = 0;
+    for (qsizetype line = 0; line < text.LineCount(); ++line) {
+        for (qsizetype first = 0;;) {
+            const std::vector<textedit::TextLayout::Row> rows =
+                layout.Rows(line, first, rowsPerPage);
+            for (const textedit::TextLayout::Row& row : rows) {
+                if (onPage == rowsPerPage) {
+                    printer.NewPage();
+                    onPage = 0;
+                }
+                style.top = static_cast<qreal>(onPage) * layout.LineHeight();
+                DrawRow(painter, layout, row, style);
+                ++onPage;
+            }
+            first += static_cast<qsizetype>(rows.size());
+            if (rows.empty() || rows.back().end >= text.LineEnd(line)) break;
+        }
     }
     printer.EndDoc();
 }

@@ -1,10 +1,24 @@
 #include "platform/shell/Application.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/dialogs/MessageBox.h"
 
 TApplication* Application = nullptr;
+
+namespace {
+char kNoProgramName[] = "";
+}  // namespace
+
+detail::QtArguments::QtArguments(char* programName)
+    : argv{programName ? programName : kNoProgramName, nullptr} {}
+
+QStringList ProgramArguments(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+    return arguments;
+}
 
 QString TitleFromExeName(const QString& path) {
     QString name = QFileInfo(path).fileName();
@@ -22,7 +36,11 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv)
+    : QtArguments(argc > 0 ? argv[0] : nullptr),
+      QApplication(QtArguments::argc, QtArguments::argv),
+      programArgc_(argc),
+      programArgv_(argv) {
     Application = this;
     title_ = TitleFromExeName(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
     setApplicationName(title_);
@@ -43,9 +61,9 @@ void TApplication::DestroyForms() {
     }
 }
 
-QString TApplication::FirstArgument() const {
-    const QStringList args = arguments();
-    return args.size() > 1 ? args[1] : QString();
+QStringList TApplication::Arguments() const {
+    // Read afresh each time from the caller's argv.
+    return ProgramArguments(programArgc_, programArgv_);
 }
 
 int TApplication::Start(const std::function<void()>& createForms) {

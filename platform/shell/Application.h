@@ -9,10 +9,22 @@
 
 #include "platform/Exception.h"
 
+namespace detail {
+// What Qt is given of the command line: the program's name alone. Qt takes the options it
+// knows (-reverse, -display, -style ...) out of the arguments it sees, so it sees none; the
+// environment (QT_QPA_PLATFORM and the rest) still chooses the platform.
+struct QtArguments {
+    explicit QtArguments(char* programName);
+    int argc = 1;
+    char* argv[2];
+};
+}  // namespace detail
+
 // The application object: owns the forms, runs the event loop with guarded dispatch and
 // shows the errors that escape a handler.
-class TApplication : public QApplication {
+class TApplication : private detail::QtArguments, public QApplication {
   public:
+    // argc and argv stay the caller's and must outlive the object.
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -20,8 +32,9 @@ class TApplication : public QApplication {
     // and the rest in lower case.
     const QString& Title() const { return title_; }
 
-    // The first command-line argument after the program's name, or empty.
-    QString FirstArgument() const;
+    // The command-line arguments after the program's name, every one as given; none of them
+    // reaches Qt.
+    QStringList Arguments() const;
 
     // Creates a form and takes ownership of it; the first form created is the main form.
     // On failure the reference is emptied and the error goes on to the caller.
@@ -63,11 +76,16 @@ class TApplication : public QApplication {
         std::function<void()> forgetReference;  // empties the form's global at destruction
     };
 
+    int programArgc_;
+    char** programArgv_;
     QString title_;
     std::vector<OwnedForm> forms_;
 };
 
 extern TApplication* Application;
+
+// The arguments after the program's name, decoded as file names.
+QStringList ProgramArguments(int argc, const char* const* argv);
 
 // The application title for an executable's path.
 QString TitleFromExeName(const QString& path);

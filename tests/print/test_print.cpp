@@ -1,5 +1,6 @@
 // File, Print and File, Print Setup against a real private spooler with two PDF queues,
 // TestPDF (the default) and OtherPDF: what reaches the spooler, page by page.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -46,6 +50,42 @@ QStringList TextLines(const QString& text) {
         if (!trimmed.isEmpty() && trimmed != QLatin1String("\f")) lines << trimmed;
     }
     return lines;
+}
+
+// The rows of every page as a Qt text document lays the text out for the current printer:
+// the printable area at the printer's resolution, the font, tab stops 80 screen pixels
+// apart, long lines broken at a word or else anywhere, and a row that does not fit moved to
+// the top of the next page. Each row with its white space collapsed, blank rows left out.
+QList<QStringList> DocumentPages(const QByteArray& text, const TFont& font) {
+    QPrinter printer(QPrinter::HighResolution);
+    Printer()->Device().ApplyTo(printer);
+    constexpr int kTwips = 1440;
+    const qreal width = static_cast<double>(printer.width() * kTwips / printer.logicalDpiX()) *
+                        printer.logicalDpiX() / kTwips;
+    const qreal height = static_cast<double>(printer.height() * kTwips / printer.logicalDpiY()) *
+                         printer.logicalDpiY() / kTwips;
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&printer);
+    doc.setDefaultFont(font.ToQFont());
+    doc.setDocumentMargin(0);
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(80);
+    doc.setDefaultTextOption(option);
+    doc.setPlainText(QString::fromLatin1(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    doc.setPageSize(QSizeF(width, height));
+    QList<QStringList> pages(doc.pageCount());
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const qreal top = doc.documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const auto page = static_cast<qsizetype>((top + line.y() + 0.5) / height);
+            const QString row = block.text().mid(line.textStart(), line.textLength()).simplified();
+            if (!row.isEmpty()) pages[page] << row;
+        }
+    }
+    return pages;
 }
 
 // The smallest rectangle that holds every inked pixel of a picture: one that is far from
@@ -280,6 +320,50 @@ class PrintTest : public QObject {
                  qPrintable(QString::number(ink.right())));
         QVERIFY2(ink.bottom() <= 806 && ink.bottom() >= 806 - 16,
                  qPrintable(QString::number(ink.bottom())));
+    }
+
+    // The pages hold the rows a Qt text document gives the text on this printer: the same
+    // page count, and the same rows on each page, in short lines, wrapped long lines, large
+    // type and with tabs.
+    void pagesFollowTheDocumentLayout_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<TFont>("font");
+        const QByteArray words = " the quick brown fox jumps over the lazy dog,";
+        QTest::newRow("short lines, monospace") << NumberedLines(150) << Mono(10);
+        QTest::newRow("wrapped at words, serif")
+            << NumberedLines(60, words + words + words + words)
+            << TFont{QStringLiteral("Liberation Serif"), 12, clWindowText, 0};
+        QTest::newRow("wrapped anywhere, serif")
+            << NumberedLines(40, " " + QByteArray(150, 'W'))
+            << TFont{QStringLiteral("Liberation Serif"), 12, clWindowText, 0};
+        QTest::newRow("large bold sans")
+            << NumberedLines(30) << TFont{QStringLiteral("Liberation Sans"), 36, kRed, fsBold};
+        QTest::newRow("tabs") << NumberedLines(80, "\tone\ttwo\t\tthree" + words + words)
+                              << Mono(12);
+    }
+    void pagesFollowTheDocumentLayout() {
+        QFETCH(QByteArray, text);
+        QFETCH(TFont, font);
+        ScriptedSeam seam;
+        w()->RichEdit->SetText(text);
+        w()->RichEdit->SetFont(font);
+        const QList<QStringList> expected = DocumentPages(text, font);
+        QVERIFY(expected.size() > 1);
+        const int before = TestSpooler::PageLog().size();
+        PrintWithOk(seam);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        TestSpooler::LoggedJob job;
+        QVERIFY(NextJob(before, job));
+        QCOMPARE(job.sheets, expected.size());
+        const QString pdf = TestSpooler::OutputOf(kDefaultQueue);
+        QCOMPARE(TestSpooler::Info(pdf).pages, expected.size());
+        for (int page = 1; page <= expected.size(); ++page) {
+            QStringList rows;
+            for (const QString& row : TextLines(TestSpooler::Text(pdf, page, page))) {
+                rows << row.simplified();
+            }
+            QCOMPARE(rows, expected[page - 1]);
+        }
     }
 
     // Face, size, style and colour of the editor's font all reach the paper; the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
 #include "tests/support/CommandLineArgument.h"
@@ -14,7 +15,7 @@
 #include "tests/support/ScriptedSeam.h"
 #include "tests/support/TestFiles.h"
 
-namespace {}  // namespace
+Q_DECLARE_METATYPE(TCommandLineAction)
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -94,6 +95,48 @@ class CommandLineTest : public QObject {
         QTest::keyClick(EditorKeyTarget(*forms.main), Qt::Key_Return);
         forms.main->Save1->trigger();
         QCOMPARE(BytesOf(path), saved);
+    }
+
+    void parse_data() {
+        using A = TCommandLineAction;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<TCommandLineAction>("action");
+        QTest::addColumn<QString>("file");
+        const auto row = [](const char* name, QStringList args, A action, const char* file) {
+            QTest::newRow(name) << args << action << QString::fromUtf8(file);
+        };
+        row("nothing", {}, A::Edit, "");
+        row("a file", {"a.txt"}, A::Edit, "a.txt");
+        row("only the first file", {"a.txt", "b.txt"}, A::Edit, "a.txt");
+        row("empty first argument", {"", "b.txt"}, A::Edit, "");
+        row("--help", {"--help"}, A::Help, "");
+        row("--version", {"--version"}, A::Version, "");
+        row("--help after a file", {"a.txt", "--help"}, A::Help, "");
+        row("the first answer wins", {"--version", "--help"}, A::Version, "");
+        row("-- then --help", {"--", "--help"}, A::Edit, "--help");
+        row("-- then a file", {"--", "a.txt"}, A::Edit, "a.txt");
+        row("-- alone", {"--"}, A::Edit, "");
+        row("-- twice", {"--", "--"}, A::Edit, "--");
+        row("--help after --", {"a.txt", "--", "--help"}, A::Edit, "a.txt");
+        row("Qt's -reverse", {"-reverse"}, A::Edit, "-reverse");
+        row("Qt's -display", {"-display", "nosuch"}, A::Edit, "-display");
+        row("an unknown option", {"--nosuch"}, A::Edit, "--nosuch");
+        row("-h is a file", {"-h"}, A::Edit, "-h");
+    }
+    void parse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(TCommandLineAction, action);
+        QFETCH(QString, file);
+        const TCommandLine line = ParseCommandLine(arguments);
+        QCOMPARE(line.Action, action);
+        QCOMPARE(line.FileName, file);
+    }
+
+    void answers() {
+        QVERIFY(CommandLineAnswer(TCommandLineAction::Help, QStringLiteral("/usr/bin/quillet"))
+                    .startsWith(QStringLiteral("Usage: quillet [FILE]\n")));
+        QCOMPARE(CommandLineAnswer(TCommandLineAction::Version, QStringLiteral("./quillet")),
+                 QStringLiteral("quillet 1.0\n"));
     }
 
     void relativePathIsResolvedAgainAtSave() {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "forms/main/Stringslib.h"
@@ -164,6 +165,31 @@ class FileCommandsTest : public QObject {
         });
         Main().Open1->trigger();
         QCOMPARE(seen, Path("picked.txt"));
+    }
+
+    // What the window system shows is the title exactly, whatever Qt would make of "[*]".
+    void captionShowsTheTitleExactly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bySaveAs");
+        for (const char* name : {"notes[*].txt", "[*]", "a[*][*]b.txt", "[*][*][*].txt"}) {
+            const QString n = QString::fromUtf8(name);
+            QTest::newRow(qPrintable(QStringLiteral("open ") + n)) << n << false;
+            QTest::newRow(qPrintable(QStringLiteral("save as ") + n)) << n << true;
+        }
+    }
+    void captionShowsTheTitleExactly() {
+        QFETCH(QString, name);
+        QFETCH(bool, bySaveAs);
+        if (bySaveAs) {
+            ExpectSaveAs(Path(name));
+            Main().SaveAs1->trigger();
+        } else {
+            OpenFile(name, "text");
+        }
+        Main().setWindowModified(true);  // Qt's mark would show here if the title had one
+        QVERIFY(Main().windowHandle());
+        QCOMPARE(Main().windowHandle()->title(), name);
+        QCOMPARE(DocTitle, name);
     }
 
     void saveToExistingPathWritesWithoutDialog() {

@@ -37,21 +37,29 @@ void EditHistory::Clear() {
 }
 
 Edit EditHistory::Undo(TextBuffer& buffer) {
-    Edit e = std::move(undo_.back());
-    undo_.pop_back();
+    Edit e = NextUndo();
     buffer.Replace(e.pos, e.inserted.size(), e.removed);
-    redo_.push_back(e);
-    joinable_ = false;
+    Undone();
     return e;
 }
 
 Edit EditHistory::Redo(TextBuffer& buffer) {
-    Edit e = std::move(redo_.back());
-    redo_.pop_back();
+    Edit e = NextRedo();
     buffer.Replace(e.pos, e.removed.size(), e.inserted);
-    undo_.push_back(e);
-    joinable_ = false;
+    Redone();
     return e;
+}
+
+void EditHistory::Undone() {
+    redo_.push_back(std::move(undo_.back()));
+    undo_.pop_back();
+    joinable_ = false;
+}
+
+void EditHistory::Redone() {
+    undo_.push_back(std::move(redo_.back()));
+    redo_.pop_back();
+    joinable_ = false;
 }
 
 }  // namespace textedit

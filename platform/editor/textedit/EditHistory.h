@@ -34,6 +34,13 @@ class EditHistory {
     // Reverts the last change on the buffer; returns it (its selection comes back).
     Edit Undo(TextBuffer& buffer);
     Edit Redo(TextBuffer& buffer);
+    // The change the next undo or redo reverts or makes again, and the move of it to the
+    // other side once that is done: the buffer stays the caller's, so a change that fails
+    // leaves the history as it was.
+    const Edit& NextUndo() const { return undo_.back(); }
+    const Edit& NextRedo() const { return redo_.back(); }
+    void Undone();
+    void Redone();
 
   private:
     std::vector<Edit> undo_;

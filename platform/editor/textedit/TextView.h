@@ -2,18 +2,17 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <array>
 #include <functional>
 #include <vector>
 
-#include "platform/editor/textedit/EditHistory.h"
-#include "platform/editor/textedit/TextBuffer.h"
+#include "platform/editor/textedit/EditCore.h"
+#include "platform/editor/textedit/TextLayout.h"
 
 namespace textedit {
 
-// The editing widget for 8-bit text: a TextBuffer shown in one font, laid out only where it
-// is on screen. With word wrap the vertical scroll bar counts logical lines and only the
-// visible lines are wrapped; a long line is laid out around the viewport, so a line of
+// The editing widget for 8-bit text: the text of an EditCore shown through a TextLayout, laid
+// out only where it is on screen. With word wrap the vertical scroll bar counts logical lines and
+// only the visible lines are wrapped; a long line is laid out around the viewport, so a line of
 // many megabytes costs what the screen shows. Positions are byte offsets in the buffer.
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -22,14 +21,14 @@ class TextView : public QAbstractScrollArea {
     explicit TextView(QWidget* parent = nullptr);
     ~TextView() override;
 
-    const TextBuffer& Buffer() const { return buffer_; }
+    const TextBuffer& Buffer() const { return core_.Buffer(); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history.
     void SetText(const QByteArray& text);
 
-    qsizetype Anchor() const { return anchor_; }
-    qsizetype Caret() const { return caret_; }
-    qsizetype SelectionStart() const { return std::min(anchor_, caret_); }
-    qsizetype SelectionEnd() const { return std::max(anchor_, caret_); }
+    qsizetype Anchor() const { return core_.Anchor(); }
+    qsizetype Caret() const { return core_.Caret(); }
+    qsizetype SelectionStart() const { return core_.SelectionStart(); }
+    qsizetype SelectionEnd() const { return core_.SelectionEnd(); }
     // Positions inside a CR LF move to its start.
     void SetSelection(qsizetype anchor, qsizetype caret);
     void EnsureCaretVisible();
@@ -51,9 +50,9 @@ class TextView : public QAbstractScrollArea {
     void SelectAll();
     void Undo();
     void Redo();
-    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanUndo() const { return core_.CanUndo(); }
 
-    bool WordWrap() const { return wrap_; }
+    bool WordWrap() const { return layout_.Wrap(); }
     void SetWordWrap(bool wrap);
 
     // The first occurrence of the pattern within [from, to), or -1.
@@ -67,6 +66,9 @@ class TextView : public QAbstractScrollArea {
 
     // Called after every change of the text but SetText.
     std::function<void()> OnChange;
+    // Called for every change of the buffer but SetText (every edit, undo and redo): at
+    // `pos`, `removed` bytes gave way to `inserted`.
+    std::function<void(qsizetype pos, qsizetype removed, const QByteArray& inserted)> OnEdit;
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -90,45 +92,20 @@ class TextView : public QAbstractScrollArea {
     bool event(QEvent* e) override;
 
   private:
-    // One visual row: [start, end) of a line's bytes (end before the CR LF on the last row).
-    struct Row {
-        qsizetype line;
-        qsizetype start;
-        qsizetype end;
-    };
-    // The rows of a long line, found as far as needed and kept while the line is unchanged.
-    struct LongLine {
-        qsizetype line = -1;
-        qsizetype width = -1;
-        std::vector<qsizetype> rowStarts;  // wrap: start of each row found so far
-        bool complete = false;
-        std::vector<qreal> xAt;  // no wrap: x of every kStep-th byte from the line start
-        qreal fullWidth = -1;    // no wrap: the line's width, once measured
-    };
+    using Row = TextLayout::Row;
 
     void MeasureFont();
-    qreal Advance(unsigned char byte, qreal x) const;
-    qreal WrapWidth() const;
-    // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`.
-    qsizetype RowEnd(qsizetype start, qsizetype lineEnd) const;
-    // The row of `line` holding `pos`, and its number within the line.
-    Row RowOf(qsizetype line, qsizetype pos, qsizetype* index = nullptr) const;
-    // The rows of a line from its row number `first`, at most `count` of them.
-    std::vector<Row> Rows(qsizetype line, qsizetype first, qsizetype count) const;
-    qsizetype RowCountUpTo(qsizetype line, qsizetype limit) const;
-    LongLine& LongLineCache(qsizetype line) const;
-    // x of a position within its row (no wrap: from the line start).
-    qreal XOf(const Row& row, qsizetype pos) const;
-    qsizetype PositionAtX(const Row& row, qreal x) const;
-
+    // The layout at the viewport's present width.
+    TextLayout& Layout() const;
+    // After every change of the text: tells OnEdit, assistive technology and the input
+    // method, lays out again from the change on, and restarts the caret's blink.
+    void Changed(qsizetype pos, const QByteArray& removed, const QByteArray& inserted);
     void Insert(const QByteArray& bytes, EditHistory::Kind kind);
     void DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind);
-    void TextChanged(qsizetype pos, bool notify = true);
+    // Deletes the selection if there is one, otherwise [from, to) as a change of that kind.
+    void DeleteSelectionOr(qsizetype from, qsizetype to, EditHistory::Kind kind);
+    void InsertFromOutside(const QString& text, EditHistory::Kind kind);
     void MoveCaret(qsizetype pos, bool extend);
-    qsizetype NextChar(qsizetype pos) const;
-    qsizetype PrevChar(qsizetype pos) const;
-    qsizetype NextWord(qsizetype pos) const;
-    qsizetype PrevWord(qsizetype pos) const;
     qsizetype VerticalMove(qsizetype pos, qsizetype rows) const;
     void UpdateScrollBars();
     int VisibleRows() const;
@@ -140,24 +117,12 @@ class TextView : public QAbstractScrollArea {
     // A selection made with the mouse becomes the X11 primary selection.
     void OfferSelection() const;
 
-    TextBuffer buffer_;
-    EditHistory history_;
-    qsizetype anchor_ = 0;
-    qsizetype caret_ = 0;
+    EditCore core_;
+    mutable TextLayout layout_{core_.Buffer()};
     qreal stickyX_ = -1;
-    bool wrap_ = false;
-
-    std::array<qreal, 256> advance_{};
-    std::array<QChar, 256> glyph_{};
-    qreal tabWidth_ = 80;
-    qreal lineHeight_ = 1;
-    qreal ascent_ = 0;
-    qreal maxAdvance_ = 1;
-    qreal minAdvance_ = 1;  // the narrowest printable character
 
     qsizetype topLine_ = 0;  // the vertical scroll bar's value
     qsizetype topRow_ = 0;   // with wrap, the row of topLine_ shown at the top
-    mutable LongLine longLine_;
 
     QBasicTimer blink_;
     QBasicTimer tripleClick_;  // running for a moment after a double click

@@ -1,5 +1,8 @@
-// TRichEdit over the editing widget of platform/editor/textedit. The widget holds the text as
-// code-page bytes with CR LF breaks, so its byte offsets are this control's positions.
+// The editor control over the editing widget of platform/editor/textedit. The widget holds
+// the text as code-page bytes with CR LF breaks, so its byte offsets are this control's
+// positions. The menu claims its shortcut keys before the widget sees them.
+#include "platform/editor/RichEdit.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -8,7 +11,6 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
-#include "platform/editor/RichEdit.h"
 #include "platform/editor/textedit/TextView.h"
 
 class TRichEdit::Widget : public textedit::TextView {
@@ -23,6 +25,9 @@ TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this))
     setFocusProxy(edit_);
     edit_->installEventFilter(this);
     font_ = TFont::FromQFont(edit_->font(), clWindowText);
+    edit_->OnEdit = [this](qsizetype pos, qsizetype removed, const QByteArray& inserted) {
+        if (OnEdit) OnEdit(static_cast<int>(pos), static_cast<int>(removed), inserted);
+    };
     edit_->OnChange = [this] {
         if (OnChange) OnChange();
     };
@@ -40,11 +45,7 @@ void TRichEdit::Clear() { edit_->SetText(QByteArray()); }
 
 void TRichEdit::SetEncoding(TextEncoding::Encoding encoding) { encoding_ = encoding; }
 
-int TRichEdit::FromEditorPosition(int editorPosition) const { return editorPosition; }
-
-int TRichEdit::ToEditorPosition(int position) const {
-    return std::clamp(position, 0, TextLength());
-}
+int TRichEdit::Clamped(int position) const { return std::clamp(position, 0, TextLength()); }
 
 int TRichEdit::SelStart() const { return static_cast<int>(edit_->SelectionStart()); }
 
@@ -53,13 +54,13 @@ int TRichEdit::SelLength() const {
 }
 
 void TRichEdit::SetSelStart(int position) {
-    const int p = ToEditorPosition(position);
+    const int p = Clamped(position);
     edit_->SetSelection(p, p);
 }
 
 void TRichEdit::SetSelLength(int length) {
     const int start = SelStart();
-    edit_->SetSelection(start, ToEditorPosition(start + std::max(length, 0)));
+    edit_->SetSelection(start, Clamped(start + std::max(length, 0)));
     edit_->EnsureCaretVisible();
 }
 
@@ -125,4 +126,61 @@ bool TRichEdit::WordWrap() const { return edit_->WordWrap(); }
 
 void TRichEdit::SetWordWrap(bool wrap) { edit_->SetWordWrap(wrap); }
 
-QWidget* TRichEdit::EditingWidget() const { return edit_; }
+void TRichEdit::SetFocus() {
+    if (QWidget* w = window()) w->activateWindow();
+    edit_->setFocus(Qt::OtherFocusReason);
+}
+
+void TRichEdit::SetFont(const TFont& font) {
+    font_ = font;
+    edit_->setFont(font.ToQFont());
+    ApplyColors();
+}
+
+void TRichEdit::SetColor(TColor color) {
+    color_ = color;
+    ApplyColors();
+}
+
+void TRichEdit::ApplyColors() {
+    QPalette p = edit_->palette();
+    p.setColor(QPalette::Base, ColorToQColor(color_));
+    p.setColor(QPalette::Text, ColorToQColor(font_.Color));
+    edit_->setPalette(p);
+}
+
+QAction* TRichEdit::MenuItemOfKey(const QKeyEvent& key) const {
+    if (!menuBar_) return nullptr;
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const QKeySequence pressed(QKeyCombination(mods, static_cast<Qt::Key>(key.key())));
+    for (QAction* top : menuBar_->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        for (QAction* item : menu->actions()) {
+            if (!item->shortcut().isEmpty() && item->shortcut() == pressed) return item;
+        }
+    }
+    return nullptr;
+}
+
+bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claim the menu's combinations, so they come here as key presses and the editor's
+        // own bindings (undo, paste ...) never run for them.
+        if (MenuItemOfKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QAction* item = MenuItemOfKey(*key)) {
+            QMenu* menu = qobject_cast<QMenu*>(item->parent());
+            const bool menuEnabled = !menu || menu->isEnabled();
+            if (item->isEnabled() && menuEnabled) item->trigger();
+            return true;
+        }
+        if (OnKeyDown) OnKeyDown(key->key(), key->modifiers());
+    }
+    return QWidget::eventFilter(watched, event);
+}

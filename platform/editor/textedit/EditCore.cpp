@@ -1,0 +1,163 @@
+#include "platform/editor/textedit/EditCore.h"
+
+#include <vector>
+
+#include "platform/editor/textedit/ByteSearch.h"
+
+namespace textedit {
+
+namespace {
+
+bool IsWordByte(char c) { return ByteClasses::Get().word[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+void EditCore::SetText(const QByteArray& text) {
+    buffer_.SetText(text);
+    history_.Clear();
+    anchor_ = caret_ = 0;
+}
+
+QByteArray EditCore::SelectedBytes() const {
+    return buffer_.Read(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void EditCore::SetSelection(qsizetype anchor, qsizetype caret) {
+    auto settle = [this](qsizetype pos) {
+        pos = std::clamp<qsizetype>(pos, 0, buffer_.Size());
+        if (pos > 0 && pos < buffer_.Size() && buffer_.At(pos) == '\n' &&
+            buffer_.At(pos - 1) == '\r')
+            --pos;
+        return pos;
+    };
+    anchor_ = settle(anchor);
+    caret_ = settle(caret);
+    history_.Break();
+}
+
+bool EditCore::Replace(qsizetype from, qsizetype to, const QByteArray& bytes,
+                       EditHistory::Kind kind) {
+    if (from >= to && bytes.isEmpty()) return false;  // nothing changes
+    Apply(from, to - from, bytes, Source::Edit, kind);
+    return true;
+}
+
+bool EditCore::ReplaceUnrecorded(qsizetype from, qsizetype to, const QByteArray& bytes) {
+    if (from >= to && bytes.isEmpty()) return false;
+    Apply(from, to - from, bytes, Source::Unrecorded);
+    return true;
+}
+
+qsizetype EditCore::ReplaceAll(const QByteArray& pattern, const QByteArray& replacement,
+                               bool matchCase, bool wholeWord) {
+    const qsizetype size = buffer_.Size();
+    std::vector<qsizetype> found;
+    for (qsizetype at = Find(pattern, 0, size, matchCase, wholeWord); at >= 0;
+         at = Find(pattern, at + pattern.size(), size, matchCase, wholeWord)) {
+        found.push_back(at);
+    }
+    if (found.empty()) return 0;
+    // One change from the first occurrence to the end of the last.
+    const qsizetype from = found.front();
+    const qsizetype to = found.back() + pattern.size();
+    const QByteArray insert = TextBuffer::NormalizeBreaks(replacement);
+    QByteArray span;
+    span.reserve(to - from +
+                 static_cast<qsizetype>(found.size()) * (insert.size() - pattern.size()));
+    qsizetype at = from;
+    for (qsizetype hit : found) {
+        span += buffer_.Read(at, hit - at);
+        span += insert;
+        at = hit + pattern.size();
+    }
+    SetSelection(from, to);  // undo brings back the span as the selection
+    Apply(from, to - from, span, Source::Edit);
+    return static_cast<qsizetype>(found.size());
+}
+
+bool EditCore::Undo() {
+    if (!history_.CanUndo()) return false;
+    const Edit e = history_.NextUndo();
+    Apply(e.pos, e.inserted.size(), e.removed, Source::Undo);
+    return true;
+}
+
+bool EditCore::Redo() {
+    if (!history_.CanRedo()) return false;
+    const Edit e = history_.NextRedo();
+    Apply(e.pos, e.removed.size(), e.inserted, Source::Redo);
+    return true;
+}
+
+void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
+                     EditHistory::Kind kind) {
+    Edit edit{pos, buffer_.Read(pos, length), inserted, anchor_, caret_};
+    // A change the buffer refuses leaves the text, the history and the selection as they were.
+    buffer_.Replace(pos, length, inserted);
+    const QByteArray removed = edit.removed;
+    anchor_ = caret_ = pos + inserted.size();
+    switch (source) {
+        case Source::Edit:
+            history_.Record(std::move(edit), kind);
+            break;
+        case Source::Unrecorded:
+            history_.Clear();
+            break;
+        case Source::Undo:
+            anchor_ = history_.NextUndo().anchorBefore;
+            caret_ = history_.NextUndo().caretBefore;
+            history_.Undone();
+            break;
+        case Source::Redo:
+            history_.Redone();
+            break;
+    }
+    if (OnChanged) OnChanged(pos, removed, inserted);
+}
+
+qsizetype EditCore::Find(const QByteArray& pattern, qsizetype from, qsizetype to, bool matchCase,
+                         bool wholeWord) const {
+    return FindBytes(buffer_.Data(), buffer_.Size(), from, to, pattern, matchCase, wholeWord);
+}
+
+qsizetype EditCore::NextChar(qsizetype pos) const {
+    if (pos >= buffer_.Size()) return pos;
+    return buffer_.At(pos) == '\r' && pos + 1 < buffer_.Size() ? pos + 2 : pos + 1;
+}
+
+qsizetype EditCore::PrevChar(qsizetype pos) const {
+    if (pos <= 0) return 0;
+    return pos >= 2 && buffer_.At(pos - 1) == '\n' && buffer_.At(pos - 2) == '\r' ? pos - 2
+                                                                                  : pos - 1;
+}
+
+qsizetype EditCore::NextWord(qsizetype pos) const {
+    // Past the rest of this word, then past what separates it from the next.
+    const qsizetype n = buffer_.Size();
+    while (pos < n && IsWordByte(buffer_.At(pos))) ++pos;
+    while (pos < n && !IsWordByte(buffer_.At(pos))) pos = NextChar(pos);
+    return pos;
+}
+
+qsizetype EditCore::PrevWord(qsizetype pos) const {
+    while (pos > 0 && !IsWordByte(buffer_.At(pos - 1))) pos = PrevChar(pos);
+    while (pos > 0 && IsWordByte(buffer_.At(pos - 1))) --pos;
+    return pos;
+}
+
+std::pair<qsizetype, qsizetype> EditCore::WordAt(qsizetype pos) const {
+    qsizetype start = pos;
+    qsizetype end = pos;
+    const qsizetype limit = buffer_.LineEnd(buffer_.LineOfPosition(pos));
+    while (start > 0 && IsWordByte(buffer_.At(start - 1))) --start;
+    while (end < limit && IsWordByte(buffer_.At(end))) ++end;
+    if (start == end && end < limit) ++end;  // not in a word: the character itself
+    return {start, end};
+}
+
+qsizetype EditCore::WordEnd(qsizetype pos) const {
+    while (pos < buffer_.Size() && IsWordByte(buffer_.At(pos))) ++pos;
+    return pos;
+}
+
+}  // namespace textedit

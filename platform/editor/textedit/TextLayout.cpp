@@ -1,0 +1,261 @@
+#include "platform/editor/textedit/TextLayout.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/CodePage.h"
+#include "platform/editor/textedit/TextBuffer.h"
+
+namespace textedit {
+
+namespace {
+
+constexpr qsizetype kLongLine = 4096;  // longer lines keep their layout in a cache
+constexpr qsizetype kStep = 1024;      // bytes between the x checkpoints of a long line
+constexpr qsizetype kChunk = 4096;
+
+}  // namespace
+
+TextLayout::TextLayout(const TextBuffer& buffer) : buffer_(buffer) { SetFont(QFont()); }
+
+void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal tabWidth) {
+    font_ = font;
+    font_.setKerning(false);
+    font_.setStyleStrategy(QFont::PreferNoShaping);
+    const QFontMetricsF fm = device ? QFontMetricsF(font_, device) : QFontMetricsF(font_);
+    for (int b = 0; b < 256; ++b) {
+        glyph_[b] = CodePage::ToChar(static_cast<unsigned char>(b));
+        advance_[b] = fm.horizontalAdvance(glyph_[b]);
+    }
+    maxAdvance_ = std::max<qreal>(1, fm.maxWidth());
+    minAdvance_ = maxAdvance_;
+    for (int b = 0x20; b < 256; ++b) {
+        if (advance_[b] > 0) minAdvance_ = std::min(minAdvance_, advance_[b]);
+    }
+    // On the screen rows stand on whole pixels, as close as the font's glyphs allow; on paper
+    // they keep the font's leading between them, rounded up to whole dots of the printer.
+    lineHeight_ =
+        std::max<qreal>(1, device ? std::ceil(fm.height() + std::max<qreal>(0, fm.leading()))
+                                  : std::round(fm.height()));
+    ascent_ = fm.ascent();
+    tabWidth_ = tabWidth;
+    Reset();
+}
+
+qreal TextLayout::Advance(unsigned char byte, qreal x) const {
+    if (byte == '\t') return (std::floor(x / tabWidth_) + 1) * tabWidth_ - x;
+    return advance_[byte];
+}
+
+void TextLayout::SetWrap(bool wrap) {
+    if (wrap == wrap_) return;
+    wrap_ = wrap;
+    Reset();
+}
+
+void TextLayout::SetWidth(qreal width) { width_ = width; }
+
+qreal TextLayout::WrapWidth() const { return std::max<qreal>(maxAdvance_, width_); }
+
+bool TextLayout::IsLong(const Row& row) { return row.end - row.start > kLongLine; }
+
+void TextLayout::Reset() { longLine_ = LongLine{}; }
+
+qsizetype TextLayout::RowEnd(qsizetype start, qsizetype lineEnd) const {
+    if (!wrap_) return lineEnd;
+    const qreal width = WrapWidth();
+    // Read about a row's worth at a time: a long line holds many rows.
+    const qsizetype rowBytes =
+        std::clamp<qsizetype>(static_cast<qsizetype>(width / minAdvance_) + 2, 16, kChunk);
+    qreal x = 0;
+    qsizetype lastBreak = -1;  // just after the last space
+    for (qsizetype at = start; at < lineEnd;) {
+        const QByteArray chunk = buffer_.Read(at, std::min(rowBytes, lineEnd - at));
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            const auto c = static_cast<unsigned char>(chunk[i]);
+            const qsizetype pos = at + i;
+            x += Advance(c, x);
+            if (c == ' ' || c == '\t') {
+                lastBreak = pos + 1;  // spaces may hang past the edge
+            } else if (x > width) {
+                if (lastBreak > start) return lastBreak;
+                return std::max(pos, start + 1);
+            }
+        }
+        at += chunk.size();
+    }
+    return lineEnd;
+}
+
+TextLayout::LongLine& TextLayout::LongLineCache(qsizetype line) const {
+    const qsizetype width = wrap_ ? static_cast<qsizetype>(WrapWidth()) : -1;
+    if (longLine_.line != line || longLine_.width != width) {
+        longLine_ = LongLine{};
+        longLine_.line = line;
+        longLine_.width = width;
+        longLine_.rowStarts.push_back(buffer_.LineStart(line));
+        longLine_.xAt.push_back(0);
+    }
+    return longLine_;
+}
+
+std::vector<TextLayout::Row> TextLayout::Rows(qsizetype line, qsizetype first,
+                                              qsizetype count) const {
+    std::vector<Row> rows;
+    const qsizetype start = buffer_.LineStart(line);
+    const qsizetype end = buffer_.LineEnd(line);
+    if (!wrap_) {
+        if (first == 0 && count > 0) rows.push_back({line, start, end});
+        return rows;
+    }
+    if (end - start > kLongLine) {
+        LongLine& c = LongLineCache(line);
+        while (!c.complete && static_cast<qsizetype>(c.rowStarts.size()) <= first + count) {
+            const qsizetype next = RowEnd(c.rowStarts.back(), end);
+            if (next >= end) {
+                c.complete = true;
+            } else {
+                c.rowStarts.push_back(next);
+            }
+        }
+        const auto n = static_cast<qsizetype>(c.rowStarts.size());
+        for (qsizetype r = first; r < std::min(n, first + count); ++r) {
+            const qsizetype rowEnd = r + 1 < n ? c.rowStarts[static_cast<size_t>(r + 1)] : end;
+            if (r + 1 >= n && !c.complete) break;
+            rows.push_back({line, c.rowStarts[static_cast<size_t>(r)], rowEnd});
+        }
+        return rows;
+    }
+    qsizetype at = start;
+    for (qsizetype r = 0; r < first + count; ++r) {
+        const qsizetype next = RowEnd(at, end);
+        if (r >= first) rows.push_back({line, at, next});
+        if (next >= end) break;
+        at = next;
+    }
+    return rows;
+}
+
+qsizetype TextLayout::RowCountUpTo(qsizetype line, qsizetype limit) const {
+    return static_cast<qsizetype>(Rows(line, 0, limit).size());
+}
+
+TextLayout::Row TextLayout::RowOf(qsizetype line, qsizetype pos, qsizetype* index) const {
+    const qsizetype start = buffer_.LineStart(line);
+    const qsizetype end = buffer_.LineEnd(line);
+    if (!wrap_) {
+        if (index) *index = 0;
+        return {line, start, end};
+    }
+    if (end - start > kLongLine) {
+        LongLine& c = LongLineCache(line);
+        while (!c.complete && c.rowStarts.back() <= pos) {
+            const qsizetype next = RowEnd(c.rowStarts.back(), end);
+            if (next >= end) {
+                c.complete = true;
+            } else {
+                c.rowStarts.push_back(next);
+            }
+        }
+        auto it = std::upper_bound(c.rowStarts.begin(), c.rowStarts.end(), pos);
+        if (it != c.rowStarts.begin()) --it;
+        const auto r = static_cast<qsizetype>(it - c.rowStarts.begin());
+        // A position at a row break belongs to the row it starts, unless it ends the line.
+        const qsizetype rowEnd = r + 1 < static_cast<qsizetype>(c.rowStarts.size())
+                                     ? c.rowStarts[static_cast<size_t>(r + 1)]
+                                     : end;
+        if (index) *index = r;
+        return {line, *it, rowEnd};
+    }
+    qsizetype at = start;
+    for (qsizetype r = 0;; ++r) {
+        const qsizetype next = RowEnd(at, end);
+        if (pos < next || next >= end) {
+            if (index) *index = r;
+            return {line, at, next};
+        }
+        at = next;
+    }
+}
+
+qreal TextLayout::XOf(const Row& row, qsizetype pos) const {
+    qreal x = 0;
+    qsizetype at = row.start;
+    if (!wrap_ && IsLong(row)) {
+        LongLine& c = LongLineCache(row.line);
+        const qsizetype k = (pos - row.start) / kStep;
+        while (static_cast<qsizetype>(c.xAt.size()) <= k) {
+            const qsizetype from = row.start + (static_cast<qsizetype>(c.xAt.size()) - 1) * kStep;
+            qreal cx = c.xAt.back();
+            const QByteArray chunk = buffer_.Read(from, kStep);
+            for (char b : chunk) cx += Advance(static_cast<unsigned char>(b), cx);
+            c.xAt.push_back(cx);
+        }
+        x = c.xAt[static_cast<size_t>(k)];
+        at = row.start + k * kStep;
+    }
+    const QByteArray bytes = buffer_.Read(at, pos - at);
+    for (char b : bytes) x += Advance(static_cast<unsigned char>(b), x);
+    return x;
+}
+
+qsizetype TextLayout::PositionAtX(const Row& row, qreal x) const {
+    qsizetype at = row.start;
+    qreal cx = 0;
+    if (!wrap_ && IsLong(row)) {
+        // Checkpoints as far as x, then a binary search among them.
+        LongLine& c = LongLineCache(row.line);
+        // Each round adds the next checkpoint; the last lies within kStep of the line's end.
+        while (c.xAt.back() < x &&
+               row.start + static_cast<qsizetype>(c.xAt.size()) * kStep <= row.end) {
+            XOf(row, row.start + static_cast<qsizetype>(c.xAt.size()) * kStep);
+        }
+        auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
+        if (it != c.xAt.begin()) --it;
+        const auto k = static_cast<qsizetype>(it - c.xAt.begin());
+        at = std::min(row.end, row.start + k * kStep);
+        cx = *it;
+    }
+    while (at < row.end) {
+        const QByteArray chunk = buffer_.Read(at, std::min(kChunk, row.end - at));
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            const qreal w = Advance(static_cast<unsigned char>(chunk[i]), cx);
+            if (x < cx + w / 2) return at + i;
+            cx += w;
+        }
+        at += chunk.size();
+    }
+    // The end of a wrapped row that is not the last stands before its break: the next row.
+    if (wrap_ && row.end < buffer_.LineEnd(row.line)) return std::max(row.start, row.end - 1);
+    return row.end;
+}
+
+qreal TextLayout::RowWidth(const Row& row) const {
+    if (!IsLong(row)) return XOf(row, row.end);
+    LongLine& c = LongLineCache(row.line);
+    if (c.fullWidth < 0) c.fullWidth = XOf(row, row.end);
+    return c.fullWidth;
+}
+
+void TextLayout::TextChanged(qsizetype pos) {
+    if (longLine_.line >= 0) {
+        const qsizetype start =
+            buffer_.LineStart(std::min(longLine_.line, buffer_.LineCount() - 1));
+        if (pos < start || buffer_.LineOfPosition(pos) != longLine_.line ||
+            start != longLine_.rowStarts.front()) {
+            longLine_ = LongLine{};
+        } else {
+            // What lies before the change keeps its layout; a row or two before it may change.
+            auto& rs = longLine_.rowStarts;
+            while (rs.size() > 1 && rs.back() >= pos - 1) rs.pop_back();
+            if (rs.size() > 2) rs.resize(rs.size() - 2);
+            longLine_.complete = false;
+            auto& xs = longLine_.xAt;
+            const auto keep = static_cast<size_t>((pos - start) / kStep + 1);
+            if (xs.size() > keep) xs.resize(keep);
+        }
+    }
+}
+
+}  // namespace textedit

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QChar>
+#include <QFont>
+#include <array>
+#include <vector>
+
+class QPaintDevice;
+
+namespace textedit {
+
+class TextBuffer;
+
+// The rows of a text in one font, without a widget: where a line breaks into rows when it is
+// wrapped to a width, and the x of every position. The same layout serves the screen and the
+// printer. Only what is asked for is laid out; a long line keeps its rows and x checkpoints in
+// a cache while it is unchanged, so a line of many megabytes costs what is shown of it.
+class TextLayout {
+  public:
+    // One visual row: [start, end) of a line's bytes (end before the CR LF on the last row).
+    struct Row {
+        qsizetype line;
+        qsizetype start;
+        qsizetype end;
+    };
+
+    explicit TextLayout(const TextBuffer& buffer);
+
+    const TextBuffer& Buffer() const { return buffer_; }
+
+    // Measures the font on the device (the screen when none), with tab stops `tabWidth` apart
+    // in the device's pixels.
+    void SetFont(const QFont& font, const QPaintDevice* device = nullptr, qreal tabWidth = 80);
+    // The font as it is drawn: no kerning and no shaping, one glyph a byte.
+    const QFont& DrawingFont() const { return font_; }
+    qreal LineHeight() const { return lineHeight_; }
+    qreal Ascent() const { return ascent_; }
+    QChar Glyph(unsigned char byte) const { return glyph_[byte]; }
+    qreal Advance(unsigned char byte, qreal x) const;
+
+    bool Wrap() const { return wrap_; }
+    void SetWrap(bool wrap);
+    // The width rows are wrapped to (never narrower than the widest character).
+    void SetWidth(qreal width);
+    qreal WrapWidth() const;
+
+    // The rows of a line from its row number `first`, at most `count` of them.
+    std::vector<Row> Rows(qsizetype line, qsizetype first, qsizetype count) const;
+    qsizetype RowCountUpTo(qsizetype line, qsizetype limit) const;
+    // The row of `line` holding `pos`, and its number within the line.
+    Row RowOf(qsizetype line, qsizetype pos, qsizetype* index = nullptr) const;
+    // x of a position within its row (no wrap: from the line start).
+    qreal XOf(const Row& row, qsizetype pos) const;
+    qsizetype PositionAtX(const Row& row, qreal x) const;
+    // The width of the whole row; a long line's is measured once and then kept, even across
+    // edits inside it.
+    qreal RowWidth(const Row& row) const;
+    // Whether the row is one of a long line, whose layout is kept in the cache.
+    static bool IsLong(const Row& row);
+
+    // The text changed at `pos`: what lies before it keeps its layout.
+    void TextChanged(qsizetype pos);
+    // Forgets the layout of every line (a new text, font or width).
+    void Reset();
+
+  private:
+    // The rows of a long line, found as far as needed and kept while the line is unchanged.
+    struct LongLine {
+        qsizetype line = -1;
+        qsizetype width = -1;
+        std::vector<qsizetype> rowStarts;  // wrap: start of each row found so far
+        bool complete = false;
+        std::vector<qreal> xAt;  // no wrap: x of every kStep-th byte from the line start
+        qreal fullWidth = -1;    // no wrap: the line's width, once measured
+    };
+
+    // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`.
+    qsizetype RowEnd(qsizetype start, qsizetype lineEnd) const;
+    LongLine& LongLineCache(qsizetype line) const;
+
+    const TextBuffer& buffer_;
+    bool wrap_ = false;
+    qreal width_ = 0;
+    QFont font_;
+    std::array<qreal, 256> advance_{};
+    std::array<QChar, 256> glyph_{};
+    qreal tabWidth_ = 80;
+    qreal lineHeight_ = 1;
+    qreal ascent_ = 0;
+    qreal maxAdvance_ = 1;
+    qreal minAdvance_ = 1;  // the narrowest printable character
+    mutable LongLine longLine_;
+};
+
+}  // namespace textedit

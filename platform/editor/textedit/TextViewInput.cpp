@@ -1,0 +1,274 @@
+// The editing widget's input: keys, the mouse, drops and input methods.
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+
+#include "platform/CodePage.h"
+#include "platform/editor/textedit/TextView.h"
+
+namespace textedit {
+
+// ---- keys ----
+
+qsizetype TextView::VerticalMove(qsizetype pos, qsizetype rows) const {
+    qsizetype line = Buffer().LineOfPosition(pos);
+    qsizetype index = 0;
+    Row row = Layout().RowOf(line, pos, &index);
+    const qreal x = stickyX_ >= 0 ? stickyX_ : Layout().XOf(row, pos);
+    while (rows > 0) {
+        const std::vector<Row> next = Layout().Rows(line, index + 1, 1);
+        if (!next.empty()) {
+            row = next[0];
+            ++index;
+        } else if (line + 1 < Buffer().LineCount()) {
+            ++line;
+            index = 0;
+            row = Layout().Rows(line, 0, 1)[0];
+        } else {
+            return Buffer().Size();
+        }
+        --rows;
+    }
+    while (rows < 0) {
+        if (index > 0) {
+            --index;
+            row = Layout().Rows(line, index, 1)[0];
+        } else if (line > 0) {
+            --line;
+            index = std::max<qsizetype>(0, Layout().RowCountUpTo(line, INT_MAX) - 1);
+            row = Layout().Rows(line, index, 1)[0];
+        } else {
+            return 0;
+        }
+        ++rows;
+    }
+    return Layout().PositionAtX(row, x);
+}
+
+void TextView::keyPressEvent(QKeyEvent* e) {
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (e == QKeySequence::Copy) return Copy();
+    if (e == QKeySequence::Cut) return Cut();
+    if (e == QKeySequence::Paste) return Paste();
+    if (e == QKeySequence::SelectAll) return SelectAll();
+    if (e == QKeySequence::Undo) return Undo();
+    if (e == QKeySequence::Redo) return Redo();
+    if (e == QKeySequence::DeleteStartOfWord) {
+        return DeleteSelectionOr(core_.PrevWord(Caret()), Caret(), EditHistory::Kind::Other);
+    }
+    if (e == QKeySequence::DeleteEndOfWord) {
+        return DeleteSelectionOr(Caret(), core_.NextWord(Caret()), EditHistory::Kind::Other);
+    }
+
+    auto keepSticky = [this](qsizetype pos, bool extend) {
+        const qsizetype line = Buffer().LineOfPosition(Caret());
+        const qreal x =
+            stickyX_ >= 0 ? stickyX_ : Layout().XOf(Layout().RowOf(line, Caret()), Caret());
+        MoveCaret(pos, extend);
+        stickyX_ = x;
+    };
+    const qsizetype line = Buffer().LineOfPosition(Caret());
+    switch (e->key()) {
+        case Qt::Key_Left:
+            if (!shift && Anchor() != Caret() && !ctrl) return MoveCaret(SelectionStart(), false);
+            return MoveCaret(ctrl ? core_.PrevWord(Caret()) : core_.PrevChar(Caret()), shift);
+        case Qt::Key_Right:
+            if (!shift && Anchor() != Caret() && !ctrl) return MoveCaret(SelectionEnd(), false);
+            return MoveCaret(ctrl ? core_.NextWord(Caret()) : core_.NextChar(Caret()), shift);
+        case Qt::Key_Up:
+            return keepSticky(VerticalMove(Caret(), -1), shift);
+        case Qt::Key_Down:
+            return keepSticky(VerticalMove(Caret(), 1), shift);
+        case Qt::Key_PageUp:
+            ScrollRows(-(VisibleRows() - 1));
+            return keepSticky(VerticalMove(Caret(), -(VisibleRows() - 1)), shift);
+        case Qt::Key_PageDown:
+            ScrollRows(VisibleRows() - 1);
+            return keepSticky(VerticalMove(Caret(), VisibleRows() - 1), shift);
+        case Qt::Key_Home:
+            if (ctrl) return MoveCaret(0, shift);
+            return MoveCaret(Layout().RowOf(line, Caret()).start, shift);
+        case Qt::Key_End: {
+            if (ctrl) return MoveCaret(Buffer().Size(), shift);
+            const Row row = Layout().RowOf(line, Caret());
+            const bool lastRow = row.end >= Buffer().LineEnd(line);
+            return MoveCaret(lastRow ? row.end : std::max(row.start, row.end - 1), shift);
+        }
+        case Qt::Key_Backspace:
+            return DeleteSelectionOr(core_.PrevChar(Caret()), Caret(), EditHistory::Kind::Deleting);
+        case Qt::Key_Delete:
+            return DeleteSelectionOr(Caret(), core_.NextChar(Caret()), EditHistory::Kind::Deleting);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return Insert("\r\n", EditHistory::Kind::Typing);
+        case Qt::Key_Tab:
+            return Insert("\t", EditHistory::Kind::Typing);
+        case Qt::Key_Backtab:
+            return;
+        default:
+            break;
+    }
+    const QString text = e->text();
+    if (!text.isEmpty() && text[0].isPrint() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        Insert(CodePage::Encode(CodePage::Admit(text)), EditHistory::Kind::Typing);
+        return;
+    }
+    e->ignore();
+}
+
+// ---- mouse ----
+
+void TextView::mousePressEvent(QMouseEvent* e) {
+    const qsizetype pos = PositionAt(e->position().toPoint());
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        // The X11 primary selection goes in where the middle button is pressed.
+        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        SetSelection(pos, pos);
+        if (!text.isEmpty()) InsertFromOutside(text);
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    if (tripleClick_.isActive() && (e->position().toPoint() - tripleClickAt_).manhattanLength() <
+                                       QApplication::startDragDistance()) {
+        // The third click of three selects the whole line with its break.
+        const qsizetype line = Buffer().LineOfPosition(pos);
+        const qsizetype next =
+            line + 1 < Buffer().LineCount() ? Buffer().LineStart(line + 1) : Buffer().Size();
+        SetSelection(Buffer().LineStart(line), next);
+        tripleClick_.stop();
+        selecting_ = false;
+        OfferSelection();
+        return;
+    }
+    selecting_ = true;
+    wordAnchorStart_ = wordAnchorEnd_ = -1;
+    MoveCaret(pos, e->modifiers() & Qt::ShiftModifier);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* e) {
+    if (!selecting_ || !(e->buttons() & Qt::LeftButton)) return;
+    dragAt_ = e->position().toPoint();
+    // Held above or below the text, the selection goes on growing as the text scrolls.
+    const bool outside = dragAt_.y() < 0 || dragAt_.y() >= viewport()->height();
+    if (outside && !autoScroll_.isActive()) autoScroll_.start(50, this);
+    if (!outside) autoScroll_.stop();
+    const qsizetype pos = PositionAt(dragAt_);
+    if (wordAnchorStart_ >= 0) {
+        // After a double click the selection grows by whole words.
+        if (pos < wordAnchorStart_) {
+            MoveCaret(core_.PrevWord(pos + 1 <= Buffer().Size() ? pos + 1 : pos), false);
+            SetSelection(wordAnchorEnd_, Caret());
+        } else {
+            SetSelection(wordAnchorStart_, std::max(core_.WordEnd(pos), wordAnchorEnd_));
+        }
+        EnsureCaretVisible();
+        return;
+    }
+    MoveCaret(pos, true);
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* e) {
+    autoScroll_.stop();
+    if (e->button() == Qt::LeftButton && selecting_) {
+        selecting_ = false;
+        OfferSelection();
+    }
+}
+
+void TextView::OfferSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (Anchor() == Caret() || !clipboard->supportsSelection()) return;
+    QByteArray bytes = Buffer().Read(SelectionStart(), SelectionEnd() - SelectionStart());
+    bytes.replace("\r\n", "\n");
+    clipboard->setText(CodePage::Decode(bytes), QClipboard::Selection);
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const qsizetype pos = PositionAt(e->position().toPoint());
+    const auto [start, end] = core_.WordAt(pos);
+    SetSelection(start, end);
+    wordAnchorStart_ = start;
+    wordAnchorEnd_ = end;
+    selecting_ = true;
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    tripleClickAt_ = e->position().toPoint();
+}
+
+void TextView::wheelEvent(QWheelEvent* e) {
+    const int steps = e->angleDelta().y() / 120;
+    if (steps != 0) {
+        ScrollRows(-steps * QApplication::wheelScrollLines());
+    } else if (!layout_.Wrap() && e->angleDelta().x() != 0) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - e->angleDelta().x() / 2);
+    }
+    e->accept();
+}
+
+// ---- drops: text enters at the drop point, brought into the code page ----
+
+void TextView::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasText()) e->acceptProposedAction();
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasText()) e->acceptProposedAction();
+}
+
+void TextView::dropEvent(QDropEvent* e) {
+    if (!e->mimeData()->hasText()) return;
+    const qsizetype pos = PositionAt(e->position().toPoint());
+    SetSelection(pos, pos);
+    InsertFromOutside(e->mimeData()->text());
+    e->acceptProposedAction();
+}
+
+// ---- input methods ----
+
+void TextView::inputMethodEvent(QInputMethodEvent* e) {
+    preedit_ = e->preeditString();
+    viewport()->update();
+    if (!e->commitString().isEmpty()) {
+        InsertFromOutside(e->commitString(), EditHistory::Kind::Typing);
+    }
+    e->accept();
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The text around the caret, never more than a few hundred bytes.
+    constexpr qsizetype kAround = 256;
+    const qsizetype line = Buffer().LineOfPosition(Caret());
+    const qsizetype from = std::max(Buffer().LineStart(line), Caret() - kAround);
+    const qsizetype to = std::min(Buffer().LineEnd(line), Caret() + kAround);
+    switch (query) {
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle:
+            return CaretRect(Caret()).translated(viewport()->pos());
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return static_cast<int>(Caret() - from);
+        case Qt::ImAnchorPosition:
+            return static_cast<int>(std::clamp(Anchor(), from, to) - from);
+        case Qt::ImSurroundingText:
+            return CodePage::Decode(Buffer().Read(from, to - from));
+        case Qt::ImCurrentSelection:
+            return CodePage::Decode(Buffer().Read(
+                SelectionStart(), std::min(SelectionEnd() - SelectionStart(), kAround * 4)));
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+}  // namespace textedit

@@ -1,0 +1,250 @@
+// The editing widget on screen: which rows show, scrolling, where a position is drawn, and
+// the drawing itself.
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/editor/textedit/RowPainter.h"
+#include "platform/editor/textedit/TextView.h"
+
+namespace textedit {
+
+namespace {
+
+constexpr qreal kMargin = 4;  // around the text, as Qt's plain-text widget has
+
+}  // namespace
+
+TextLayout& TextView::Layout() const {
+    layout_.SetWidth(viewport()->width() - 2 * kMargin);
+    return layout_;
+}
+
+// ---- scrolling ----
+
+int TextView::VisibleRows() const {
+    return std::max(1, static_cast<int>((viewport()->height() - kMargin) / layout_.LineHeight()));
+}
+
+void TextView::UpdateScrollBars() {
+    const int rows = VisibleRows();
+    const auto lines = static_cast<int>(std::min<qsizetype>(Buffer().LineCount(), INT_MAX));
+    QScrollBar* v = verticalScrollBar();
+    v->setPageStep(rows);
+    v->setSingleStep(1);
+    int maximum = std::max(0, lines - rows);
+    if (layout_.Wrap()) {
+        // Lines count, not rows; but a text that fits the screen needs no bar at all.
+        maximum = lines - 1;
+        if (lines <= rows) {
+            qsizetype total = 0;
+            for (qsizetype l = 0; l < lines && total <= rows; ++l)
+                total += Layout().RowCountUpTo(l, rows + 1);
+            if (total <= rows) maximum = 0;
+        }
+    }
+    v->setRange(0, maximum);
+    QScrollBar* h = horizontalScrollBar();
+    if (layout_.Wrap()) {
+        h->setRange(0, 0);
+    } else {
+        const int width = viewport()->width();
+        h->setPageStep(width);
+        h->setSingleStep(20);
+        h->setRange(0, std::max(0, static_cast<int>(std::ceil(widest_ + 2 * kMargin)) - width));
+    }
+}
+
+void TextView::ScrollRows(qsizetype n) {
+    if (n > 0) {
+        while (n > 0) {
+            const qsizetype rows =
+                std::max<qsizetype>(1, Layout().RowCountUpTo(topLine_, topRow_ + n + 1));
+            if (topRow_ + n < rows) {
+                topRow_ += n;
+                break;
+            }
+            if (topLine_ + 1 >= Buffer().LineCount()) {
+                topRow_ = rows - 1;
+                break;
+            }
+            n -= rows - topRow_;
+            ++topLine_;
+            topRow_ = 0;
+        }
+    } else {
+        while (n < 0) {
+            if (topRow_ + n >= 0) {
+                topRow_ += n;
+                break;
+            }
+            if (topLine_ == 0) {
+                topRow_ = 0;
+                break;
+            }
+            n += topRow_ + 1;
+            --topLine_;
+            topRow_ = std::max<qsizetype>(0, Layout().RowCountUpTo(topLine_, INT_MAX) - 1);
+        }
+    }
+    if (!layout_.Wrap()) {
+        topLine_ = std::clamp<qsizetype>(topLine_, 0, verticalScrollBar()->maximum());
+        topRow_ = 0;
+    }
+    const QSignalBlocker block(verticalScrollBar());
+    verticalScrollBar()->setValue(static_cast<int>(topLine_));
+    viewport()->update();
+}
+
+void TextView::scrollContentsBy(int, int) {
+    const qsizetype value = verticalScrollBar()->value();
+    if (value != topLine_) {
+        topLine_ = value;
+        topRow_ = 0;
+    }
+    viewport()->update();
+}
+
+void TextView::EnsureCaretVisible() {
+    const qsizetype line = Buffer().LineOfPosition(Caret());
+    qsizetype row = 0;
+    const Row r = Layout().RowOf(line, Caret(), &row);
+    const qsizetype visible = VisibleRows();
+    if (line < topLine_ || (line == topLine_ && row < topRow_)) {
+        topLine_ = line;
+        topRow_ = row;
+        ScrollRows(0);
+    } else {
+        // Rows from the top row to the caret's, counted no further than a screen.
+        qsizetype count = 0;
+        for (qsizetype l = topLine_; l <= line && count <= visible; ++l) {
+            count += l == line ? row + 1 : Layout().RowCountUpTo(l, visible + 1);
+            if (l == topLine_) count -= topRow_;
+        }
+        if (count > visible) {
+            topLine_ = line;
+            topRow_ = row;
+            ScrollRows(-(visible - 1));
+        }
+    }
+    if (!layout_.Wrap()) {
+        const qreal x = Layout().XOf(r, Caret());
+        widest_ = std::max(widest_, x);
+        UpdateScrollBars();
+        QScrollBar* h = horizontalScrollBar();
+        const qreal width = viewport()->width() - 2 * kMargin;
+        if (x < h->value()) {
+            h->setValue(static_cast<int>(std::max<qreal>(0, x - width / 4)));
+        } else if (x > h->value() + width) {
+            h->setValue(static_cast<int>(x - width * 3 / 4));
+        }
+    }
+}
+
+QRect TextView::CaretRect(qsizetype pos) const {
+    const qsizetype line = Buffer().LineOfPosition(pos);
+    qsizetype rowIndex = 0;
+    const Row row = Layout().RowOf(line, pos, &rowIndex);
+    // The row's y: rows from the top row to it.
+    qsizetype y = 0;
+    const qsizetype visible = VisibleRows() + 1;
+    if (line < topLine_ || (line == topLine_ && rowIndex < topRow_)) return {};
+    for (qsizetype l = topLine_; l < line && y <= visible; ++l) {
+        y += Layout().RowCountUpTo(l, visible + 1) - (l == topLine_ ? topRow_ : 0);
+    }
+    y += rowIndex - (line == topLine_ ? topRow_ : 0);
+    if (y > visible) return {};
+    const qreal x =
+        kMargin + Layout().XOf(row, pos) - (layout_.Wrap() ? 0 : horizontalScrollBar()->value());
+    return QRect(static_cast<int>(x), static_cast<int>(kMargin + y * layout_.LineHeight()), 1,
+                 static_cast<int>(layout_.LineHeight()));
+}
+
+qsizetype TextView::PositionAt(QPoint point) const {
+    qsizetype target = std::max<qsizetype>(
+        0, static_cast<qsizetype>((point.y() - kMargin) / layout_.LineHeight()));
+    if (point.y() < kMargin) target = 0;
+    qsizetype line = topLine_;
+    qsizetype first = topRow_;
+    for (;;) {
+        const std::vector<Row> rows = Layout().Rows(line, first, target + 1);
+        const auto n = static_cast<qsizetype>(rows.size());
+        if (target < n || line + 1 >= Buffer().LineCount()) {
+            const Row& row = rows[static_cast<size_t>(std::min(target, n - 1))];
+            const qreal x =
+                point.x() - kMargin + (layout_.Wrap() ? 0 : horizontalScrollBar()->value());
+            return Layout().PositionAtX(row, x);
+        }
+        target -= n;
+        ++line;
+        first = 0;
+    }
+}
+
+// ---- drawing ----
+
+void TextView::paintEvent(QPaintEvent* e) {
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    p.fillRect(e->rect(), pal.color(QPalette::Base));
+    const TextLayout& layout = Layout();
+    p.setFont(layout.DrawingFont());
+    RowStyle style;
+    style.left = kMargin;
+    style.scrollX = layout.Wrap() ? 0 : horizontalScrollBar()->value();
+    style.width = viewport()->width();
+    style.selStart = SelectionStart();
+    style.selEnd = SelectionEnd();
+    style.text = pal.color(QPalette::Text);
+    style.highlight = pal.color(QPalette::Highlight);
+    style.highlightedText = pal.color(QPalette::HighlightedText);
+    const qreal lineHeight = layout.LineHeight();
+    const int firstRow = std::max(0, static_cast<int>((e->rect().top() - kMargin) / lineHeight));
+    const int lastRow = static_cast<int>((e->rect().bottom() - kMargin) / lineHeight);
+
+    qsizetype line = topLine_;
+    qsizetype first = topRow_;
+    int y = 0;
+    bool widened = false;
+    while (y <= lastRow && line < Buffer().LineCount()) {
+        const std::vector<Row> rows = layout.Rows(line, first, lastRow - y + 1);
+        for (const Row& row : rows) {
+            if (y >= firstRow) {
+                style.top = kMargin + y * lineHeight;
+                const RowDrawn drawn = DrawRow(p, layout, row, style);
+                if (!layout.Wrap()) {
+                    // The scroll range takes in the whole of every line shown (a long line's
+                    // width is measured once: an edit inside it keeps the old width, since
+                    // the range never shrinks and the caret's own x widens it).
+                    const qreal width = drawn.end < row.end ? layout.RowWidth(row) : drawn.x;
+                    if (width > widest_) {
+                        widest_ = width;
+                        widened = true;
+                    }
+                }
+            }
+            ++y;
+            if (y > lastRow) break;
+        }
+        ++line;
+        first = 0;
+    }
+    const QRect caret = CaretRect(Caret());
+    if (!preedit_.isEmpty() && !caret.isNull()) {
+        // The composition in progress, underlined over the text at the caret.
+        const QRectF box(caret.left(), caret.top(), p.fontMetrics().horizontalAdvance(preedit_),
+                         lineHeight);
+        p.fillRect(box, pal.color(QPalette::Base));
+        p.setPen(style.text);
+        p.drawText(QPointF(box.left(), box.top() + layout.Ascent()), preedit_);
+        p.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
+    } else if (hasFocus() && caretShown_ && !caret.isNull()) {
+        p.fillRect(caret, style.text);
+    }
+    if (widened) UpdateScrollBars();
+}
+
+}  // namespace textedit
