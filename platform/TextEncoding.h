@@ -38,6 +38,15 @@ Utf8Scan ScanUtf8(const char* data, qsizetype size);
 // is a stray one. Overlong forms, surrogates and code points above U+10FFFF are not valid.
 int Utf8SequenceLength(const char* p, const char* end);
 
+// The code point of the valid sequence of `length` bytes at p.
+inline char32_t DecodeUtf8(const char* p, int length) {
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    if (length == 1) return s[0];
+    char32_t c = s[0] & (0x7F >> length);
+    for (int i = 1; i < length; ++i) c = c << 6 | (s[i] & 0x3F);
+    return c;
+}
+
 // The encoding of a file:
 //  - it starts with EF BB BF: UTF-8 with its mark;
 //  - it starts with FF FE or FE FF: UTF-16, little or big endian;

@@ -9,18 +9,17 @@
 #include <QScrollBar>
 #include <QTimerEvent>
 
-#include "platform/CodePage.h"
 #include "platform/editor/textedit/TextViewAccessible.h"
 
 namespace textedit {
 
 namespace {
 
-// Code-page bytes, breaks as CR LF, of text from outside.
-QByteArray FromOutside(QString text) {
+// Bytes of the encoding, breaks as CR LF, of text from outside.
+QByteArray FromOutside(QString text, TextEncoding::Encoding encoding) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
-    QByteArray bytes = CodePage::Encode(CodePage::Admit(text));
+    QByteArray bytes = TextEncoding::EncodeEntered(text, encoding);
     bytes.replace("\n", "\r\n");
     return bytes;
 }
@@ -47,6 +46,19 @@ TextView::~TextView() = default;
 void TextView::MeasureFont() {
     layout_.SetFont(font());
     widest_ = 0;
+}
+
+void TextView::SetEncoding(TextEncoding::Encoding encoding) {
+    encoding_ = encoding;
+    core_.SetUtf8(encoding != TextEncoding::Encoding::Windows1252);
+    layout_.Reset();
+    widest_ = 0;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+QString TextView::ToString(const QByteArray& bytes) const {
+    return TextEncoding::ToString(bytes, encoding_);
 }
 
 void TextView::SetText(const QByteArray& text) {
@@ -117,8 +129,10 @@ void TextView::InsertFromOutside(const QString& text) {
     InsertFromOutside(text, EditHistory::Kind::Other);
 }
 
+QByteArray TextView::Entered(const QString& text) const { return FromOutside(text, encoding_); }
+
 void TextView::InsertFromOutside(const QString& text, EditHistory::Kind kind) {
-    Insert(FromOutside(text), kind);
+    Insert(Entered(text), kind);
 }
 
 qsizetype TextView::ReplaceAll(const QByteArray& pattern, const QByteArray& replacement,
@@ -138,7 +152,7 @@ void TextView::Copy() const {
     if (!core_.HasSelection()) return;
     QByteArray bytes = core_.SelectedBytes();
     bytes.replace("\r\n", "\n");
-    QGuiApplication::clipboard()->setText(CodePage::Decode(bytes));
+    QGuiApplication::clipboard()->setText(ToString(bytes));
 }
 
 void TextView::Paste() {
@@ -176,11 +190,11 @@ qsizetype TextView::Find(const QByteArray& pattern, qsizetype from, qsizetype to
 void TextView::Announce(qsizetype pos, const QByteArray& removed, const QByteArray& inserted) {
     if (!QAccessible::isActive()) return;
     if (!removed.isEmpty()) {
-        QAccessibleTextRemoveEvent event(this, static_cast<int>(pos), CodePage::Decode(removed));
+        QAccessibleTextRemoveEvent event(this, static_cast<int>(pos), ToString(removed));
         QAccessible::updateAccessibility(&event);
     }
     if (!inserted.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, static_cast<int>(pos), CodePage::Decode(inserted));
+        QAccessibleTextInsertEvent event(this, static_cast<int>(pos), ToString(inserted));
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
 #include "platform/editor/textedit/ByteSearch.h"
 #include "platform/editor/textedit/TextView.h"
 
@@ -87,7 +86,7 @@ void TextViewAccessible::setCursorPosition(int position) {
 
 QString TextViewAccessible::text(int startOffset, int endOffset) const {
     const qsizetype from = std::max(0, startOffset);
-    return CodePage::Decode(View()->Buffer().Read(from, endOffset - from));
+    return View()->ToString(View()->Buffer().Read(from, endOffset - from));
 }
 
 void TextViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, int* start,
