@@ -1,6 +1,5 @@
-// The editor control through TRichEdit, on whichever widget the build puts behind it
-// (QUILLET_EDITOR_WIDGET), so the two builds compare like for like: load (SetText), save
-// (Text), a keystroke, scrolling, selecting, switching word wrap. Runs headless.
+// The editor control through TRichEdit, as the forms use it: load (SetText), save (Text), a
+// keystroke, scrolling, selecting, switching word wrap. Runs headless.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -103,7 +102,7 @@ BENCHMARK(BM_Keystroke)
     ->ArgNames({"size", "oneline", "wrap"})
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
-// Slow on Qt's plain-text widget: a few rounds only.
+// The large cases: a few rounds only.
 BENCHMARK(BM_Keystroke)
     ->Args({100 << 20, 0, 1})
     ->Args({100 << 20, 0, 0})

@@ -5,20 +5,20 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <new>
 
 #include "platform/Exception.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/FileSizeSignal.h"
+#include "platform/files/WriteTarget.h"
 
 namespace {
 
 constexpr qsizetype kReadChunk = 1 << 20;
-// More links than this in a row is a loop.
-constexpr int kMaxLinkHops = 40;
 
 [[noreturn]] void CannotOpen(const QString& path) {
     throw EFOpenError(QStringLiteral("Cannot open file ") + path);
@@ -62,28 +62,24 @@ bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
     return true;
 }
 
-// The file a path finally names, following symbolic links, dangling ones included, so that
-// a save writes through a link instead of replacing it.
-QString ResolveLinks(const QString& path) {
-    QString current = path;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink()) return current;
-        current = info.symLinkTarget();
-    }
-    return current;
+// The target exists and may not be written: refused before anything is written. Only a
+// regular file is ever written (a device or a pipe never is), and a file without any write
+// permission is read-only for the superuser too.
+bool IsRefusedTarget(const struct stat& st) {
+    return !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// A target that exists and may not be replaced: refused before anything is written. Only a
-// regular file is ever replaced (a device or a pipe never is), and a file without any write
-// permission is read-only for the superuser too.
-bool IsRefusedTarget(const QString& target) {
-    const QByteArray native = QFile::encodeName(target);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0) return false;  // a new file
-    if (!S_ISREG(st.st_mode)) return true;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return ::access(native.constData(), W_OK) != 0;
+// A new file at the name, made whole beside it and then given the name.
+void CreateNew(int dir, const TWriteTarget& target, const QString& path, const QByteArray& text) {
+    TReplacement fresh(dir, target.Name, text, -1);
+    switch (fresh.Commit()) {
+        case ReplaceResult::Done:
+            return;
+        case ReplaceResult::WriteFailed:
+            FailedToSave();
+        default:
+            CannotCreate(path);
+    }
 }
 
 }  // namespace
@@ -142,22 +138,49 @@ DocumentText LoadAboutText(const QString& path) {
 
 void SaveTextFile(const QString& path, const QByteArray& text) {
     if (path.isEmpty()) CannotCreate(path);
-    const QString target = ResolveLinks(path);
-    if (IsRefusedTarget(target)) CannotCreate(path);
-    // Held until the new content has replaced the old: no other copy of the editor reads
-    // or writes the file meanwhile.
-    const FileLock lock(target, FileLock::Mode::Exclusive);
-    if (lock.Descriptor() >= 0 && !lock.Locked()) CannotCreate(path);
+    IgnoreFileSizeSignal();
+    // Only where the user chose: a link that another user swapped in is not followed.
+    const auto target = ResolveWriteTarget(QFile::encodeName(path));
+    if (!target) CannotCreate(path);
+    const int dir = ::open(target->Folder.isEmpty() ? "/" : target->Folder.constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) CannotCreate(path);
+    const FdCloser dirCloser(dir);
+    struct stat st {};
+    if (::fstatat(dir, target->Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) CannotCreate(path);
+        CreateNew(dir, *target, path, text);
+        return;
+    }
+    // A link here now was put in after the name was resolved: never followed.
+    if (IsRefusedTarget(st)) CannotCreate(path);
+    int fd = ::openat(dir, target->Name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Writable but not readable: the replacement beside it needs no reading.
+    if (fd < 0 && errno == EACCES) {
+        fd =
+            ::openat(dir, target->Name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) CannotCreate(path);
+    const FdCloser fileCloser(fd);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev ||
+        IsRefusedTarget(opened)) {
+        CannotCreate(path);
+    }
+    // Held until the new content is in place: no other copy of the editor reads or writes the
+    // file meanwhile.
+    const FileLock lock(fd, FileLock::Mode::Exclusive);
+    if (!lock.Locked()) CannotCreate(path);
 
-    // The old file is replaced only by the whole new content, flushed to disk, and a killed
-    // save leaves no temporary file beside it; the new file takes the target's owner and
-    // permissions.
-    switch (ReplaceFileAtomically(target, text)) {
+    const QByteArray full =
+        (target->Folder.isEmpty() ? QByteArray() : target->Folder) + '/' + target->Name;
+    switch (ReplaceFileContent(dir, target->Name, full, fd, text).Result) {
         case ReplaceResult::Done:
             return;
         case ReplaceResult::CannotCreate:
             CannotCreate(path);
         case ReplaceResult::WriteFailed:
+        case ReplaceResult::CannotKeep:
             FailedToSave();
     }
 }

@@ -40,13 +40,15 @@ QByteArray LoadTextFile(const QString& path);
 // The about text: a document's text cut at its first NUL.
 DocumentText LoadAboutText(const QString& path);
 
-// Writes the text exactly as given: nothing before it, nothing after it. The old file is
-// replaced only once the new content is complete on disk, so a failed save leaves it as it
-// was. A symbolic link is written through to the file it names, and an existing file keeps
-// its permissions.
+// Writes the text exactly as given: nothing before it, nothing after it. Only the content
+// changes: owner, group, mode, ACL, extended attributes and hard links stay as they were, and
+// a failed save leaves the old content byte for byte (platform/files/FileContent). A symbolic
+// link is written through to the file it names, except where the kernel's protected-symlinks
+// rule would refuse it (platform/files/WriteTarget).
 // Throws EFCreateError "Cannot create file %s" before anything is written when the target is
-// read-only, its folder is missing, or another program holds it; EOutOfResources "Failed to
-// Save Stream" for any write error after that.
+// read-only or no regular file, its folder is missing or may not be written for a new file,
+// a link on the way is refused, or another program holds it; EOutOfResources "Failed to Save
+// Stream" for any write error after that, a file-size limit included.
 void SaveTextFile(const QString& path, const QByteArray& text);
 
 // Writes the editor's text with every break in the given style, in the given encoding, as

@@ -99,12 +99,11 @@ QString Admit(const QString& text) {
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;  // one character outside the code page, one '?'
             out += u'?';
-        } else if (c == u'\n' || c == u'\r' || c == u'\t') {
-            out += c;
-        } else if (IsStandIn(c.unicode()) || ToByte(c) < 0) {
-            out += u'?';
         } else {
-            out += c;
+            // Breaks and tabs pass; a stand-in or a character the code page lacks does not.
+            const bool kept = c == u'\n' || c == u'\r' || c == u'\t' ||
+                              (!IsStandIn(c.unicode()) && ToByte(c) >= 0);
+            out += kept ? c : QChar(u'?');
         }
     }
     return out;

@@ -31,7 +31,8 @@ QColor ColorToQColor(TColor color) {
         return QGuiApplication::palette().color(RoleOfSystemColor(color & 0xFF));
     }
     const auto c = static_cast<std::uint32_t>(color);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
 }
 
 TColor QColorToColor(const QColor& color) {

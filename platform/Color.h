@@ -9,7 +9,6 @@ using TColor = std::int32_t;
 
 constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
 constexpr TColor clWindowText = clSystemColor | 8;
-constexpr TColor clBtnFace = clSystemColor | 15;
 constexpr TColor clWindow = clSystemColor | 5;
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clTeal = 0x808000;

@@ -92,7 +92,7 @@ TSettings DefaultSettings() {
 }
 
 TSettings ReadSettings(const TSettingsReport& report) {
-    const TSettings defaults = DefaultSettings();
+    TSettings defaults = DefaultSettings();
     TRegistry reg;
     if (!OpenSettingsKey(reg, report)) {
         try {

@@ -4,9 +4,12 @@
 #include <QIcon>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 
+#include "forms/Binding.h"
 #include "platform/Exception.h"
 #include "platform/TextEncoding.h"
+#include "ui_AboutForm.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -22,10 +25,23 @@ QString MemoTextOf(const QByteArray& text, TextEncoding::Encoding encoding) {
     return TextEncoding::ToString(lines, encoding);
 }
 
+using A = TAboutForm;
+
+const auto kBindings = std::to_array<TBinding<TAboutForm, QPushButton>>({
+    {&A::OKButton, &A::OKButtonClick},
+});
+
 }  // namespace
 
 TAboutForm::TAboutForm() : QDialog(nullptr) {
-    setupUi(this);
+    Ui::TABOUTFORM definition;
+    definition.setupUi(this);
+    Panel1 = definition.Panel1;
+    ProgramIcon = definition.ProgramIcon;
+    ProductName = definition.ProductName;
+    Version = definition.Version;
+    Memo = definition.Memo;
+    OKButton = definition.OKButton;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -33,7 +49,7 @@ TAboutForm::TAboutForm() : QDialog(nullptr) {
         QIcon(QStringLiteral(":/icons/quillet.svg")).pixmap(kPictureSize, kPictureSize));
     // Read-only, but its text can be selected and copied from the keyboard too.
     Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+    BindHandlers(this, kBindings);
 }
 
 void TAboutForm::LoadMemo(const QByteArray& text, TextEncoding::Encoding encoding) {

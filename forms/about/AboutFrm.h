@@ -2,20 +2,30 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "platform/TextEncoding.h"
-#include "ui_AboutForm.h"
 
 // The about box: modal, created hidden at start-up and kept for the run. Its components
-// come from its form definition.
-class TAboutForm : public QDialog, public Ui::TABOUTFORM {
+// come from its form definition; the dialog owns them.
+class TAboutForm : public QDialog {
   public:
     TAboutForm();
+
+    QFrame* Panel1 = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QLabel* ProductName = nullptr;
+    QLabel* Version = nullptr;
+    QPlainTextEdit* Memo = nullptr;
+    QPushButton* OKButton = nullptr;
 
     // The most text, in bytes with each line break counted as two, that the memo takes.
     // The about text is a page or two; this leaves ample room while keeping the dialog
     // quick to open. More fails with "Text exceeds memo capacity".
-    static constexpr qsizetype kMemoCapacity = 1024 * 1024;
+    static constexpr qsizetype kMemoCapacity = qsizetype{1024} * 1024;
 
     // Gives the memo the text (the buffer form of the encoding, CR LF breaks), unless it
     // already shows exactly that text: then its view, selection and scroll position stay as

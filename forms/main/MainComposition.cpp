@@ -1,5 +1,5 @@
-// The main window's composition: what its form definition cannot say in Qt's own terms
-// (shortcuts as stored values, picture indexes, the dialogs' presets) is set here from tables.
+// The main window's composition: the frame from its form definition, the pictures, the bars'
+// sizes, the editor's looks and the dialogs' presets. The commands come from MainCommands.cpp.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
@@ -7,88 +7,24 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <array>
 
+#include "forms/main/MainPictures.h"
 #include "forms/main/MainUnit.h"
-#include "platform/ShortCut.h"
 #include "platform/shell/Accessibility.h"
+#include "ui_MainForm.h"
 
 namespace {
 
-struct MenuItemLook {
-    QAction* Ui::TMAINFORM::*item;
-    TShortCut shortCut;
-    int imageIndex;
-};
-
-constexpr TShortCut kCtrl = scCtrl;
-
-const MenuItemLook kMenuItems[] = {
-    {&Ui::TMAINFORM::New1, kCtrl | 'N', 6},
-    {&Ui::TMAINFORM::Open1, kCtrl | 'O', 7},
-    {&Ui::TMAINFORM::Save1, kCtrl | 'S', 8},
-    {&Ui::TMAINFORM::SaveAs1, 0, -1},
-    {&Ui::TMAINFORM::Print1, kCtrl | 'P', 14},
-    {&Ui::TMAINFORM::PrintSetup1, 0, 9},
-    {&Ui::TMAINFORM::Exit1, 0, -1},
-    {&Ui::TMAINFORM::UndoMenu, kCtrl | 'Z', 3},
-    {&Ui::TMAINFORM::SelectAllBtn, kCtrl | 'A', -1},
-    {&Ui::TMAINFORM::Cut1, kCtrl | 'X', 0},
-    {&Ui::TMAINFORM::Copy1, kCtrl | 'C', 1},
-    {&Ui::TMAINFORM::Paste1, kCtrl | 'V', 2},
-    {&Ui::TMAINFORM::Find1, kCtrl | 'F', 12},
-    {&Ui::TMAINFORM::Replace1, 0, 13},
-    {&Ui::TMAINFORM::Font, 0, -1},
-    {&Ui::TMAINFORM::BackColor, kCtrl | 'B', -1},
-    {&Ui::TMAINFORM::ToolBarMenu, 0, -1},
-    {&Ui::TMAINFORM::StatusBarMenu, 0, -1},
-    {&Ui::TMAINFORM::PrefsMenu, 0, -1},
-    {&Ui::TMAINFORM::AboutMenu, 0, -1},
-};
-
-struct ToolButtonLook {
-    QAction* Ui::TMAINFORM::*button;
-    int imageIndex;
-};
-
-const ToolButtonLook kToolButtons[] = {
-    {&Ui::TMAINFORM::NewBtn, 6},          {&Ui::TMAINFORM::ToolButton2, 7},
-    {&Ui::TMAINFORM::ToolButton3, 8},     {&Ui::TMAINFORM::CutBtn, 0},
-    {&Ui::TMAINFORM::CopyBtn, 1},         {&Ui::TMAINFORM::PasteBtn, 2},
-    {&Ui::TMAINFORM::PrintBtn, 14},       {&Ui::TMAINFORM::PropertiesBtn, 10},
-    {&Ui::TMAINFORM::CloseToolBarBtn, 5},
-};
-
-// What a screen reader calls the controls that show no text of their own. The toolbar's
-// buttons show no captions and no hints, so this is the only name they have.
-struct ToolButtonName {
-    QAction* Ui::TMAINFORM::*button;
-    const char* name;
-};
-
-const ToolButtonName kToolButtonNames[] = {
-    {&Ui::TMAINFORM::NewBtn, QT_TRANSLATE_NOOP("TMainForm", "New")},
-    {&Ui::TMAINFORM::ToolButton2, QT_TRANSLATE_NOOP("TMainForm", "Open")},
-    {&Ui::TMAINFORM::ToolButton3, QT_TRANSLATE_NOOP("TMainForm", "Save")},
-    {&Ui::TMAINFORM::CutBtn, QT_TRANSLATE_NOOP("TMainForm", "Cut")},
-    {&Ui::TMAINFORM::CopyBtn, QT_TRANSLATE_NOOP("TMainForm", "Copy")},
-    {&Ui::TMAINFORM::PasteBtn, QT_TRANSLATE_NOOP("TMainForm", "Paste")},
-    {&Ui::TMAINFORM::PrintBtn, QT_TRANSLATE_NOOP("TMainForm", "Print")},
-    {&Ui::TMAINFORM::PropertiesBtn, QT_TRANSLATE_NOOP("TMainForm", "Preferences")},
-    {&Ui::TMAINFORM::CloseToolBarBtn, QT_TRANSLATE_NOOP("TMainForm", "Close toolbar")},
-};
-
-QString Translated(const char* text) { return QCoreApplication::translate("TMainForm", text); }
-
+// The bars and the editor show no text of their own to name them by.
 void NameControls(TMainForm& form) {
-    for (const ToolButtonName& entry : kToolButtonNames) {
-        if (QWidget* w = form.ToolBar->widgetForAction(form.*entry.button)) {
-            SetAccessibleName(w, Translated(entry.name));
-        }
-    }
-    SetAccessibleName(form.ToolBar, Translated(QT_TRANSLATE_NOOP("TMainForm", "Toolbar")));
-    SetAccessibleName(form.Menu, Translated(QT_TRANSLATE_NOOP("TMainForm", "Menu bar")));
-    SetAccessibleName(form.RichEdit, Translated(QT_TRANSLATE_NOOP("TMainForm", "Document text")));
-    SetAccessibleName(form.StatusBar, Translated(QT_TRANSLATE_NOOP("TMainForm", "Status bar")));
+    const auto name = [](const char* text) {
+        return QCoreApplication::translate("TMainForm", text);
+    };
+    SetAccessibleName(form.ToolBar, name(QT_TRANSLATE_NOOP("TMainForm", "Toolbar")));
+    SetAccessibleName(form.Menu, name(QT_TRANSLATE_NOOP("TMainForm", "Menu bar")));
+    SetAccessibleName(form.RichEdit, name(QT_TRANSLATE_NOOP("TMainForm", "Document text")));
+    SetAccessibleName(form.StatusBar, name(QT_TRANSLATE_NOOP("TMainForm", "Status bar")));
 }
 
 // ImageList1, one picture a role: the desktop theme's where it has one, ours otherwise.
@@ -97,7 +33,7 @@ struct ImageRole {
     const char* fallback;
 };
 
-const ImageRole kImageRoles[16] = {
+const std::array<ImageRole, Picture::Count> kImageRoles = {{
     {"edit-cut", "cut"},
     {"edit-copy", "copy"},
     {"edit-paste", "paste"},
@@ -114,7 +50,7 @@ const ImageRole kImageRoles[16] = {
     {"edit-find-replace", "find-replace"},
     {"document-print", "print"},
     {"mail-message-new", "mail"},
-};
+}};
 
 TImageList MakeImageList() {
     std::vector<QIcon> icons;
@@ -128,7 +64,6 @@ TImageList MakeImageList() {
 constexpr TColor kEditorColor = 0x86B300;
 constexpr int kToolBarHeight = 29;
 constexpr int kStatusBarHeight = 19;
-const QSize kToolButtonSize(23, 22);
 
 }  // namespace
 
@@ -139,30 +74,25 @@ static void InitResources() {
 
 void TMainForm::ComposeFromDefinition() {
     InitResources();
-    setupUi(this);
+    Ui::TMAINFORM frame;
+    frame.setupUi(this);
+    RichEdit = frame.RichEdit;
+    StatusBar = frame.StatusBar;
+    Menu = frame.Menu;
+    ToolBar = frame.ToolBar;
+    File1 = frame.File1;
+    Edit1 = frame.Edit1;
+    SettingsMenu = frame.SettingsMenu;
     const QIcon appIcon(QStringLiteral(":/icons/quillet.svg"));
     setWindowIcon(appIcon);
     QApplication::setWindowIcon(appIcon);  // the task bar's and the dialogs' icon
 
     ImageList1 = MakeImageList();
-    for (const MenuItemLook& look : kMenuItems) {
-        QAction* item = this->*look.item;
-        item->setShortcut(ShortCutToKeySequence(look.shortCut));
-        // The window takes shortcuts whichever of its widgets has the focus.
-        item->setShortcutContext(Qt::WindowShortcut);
-        SetImageIndex(item, look.imageIndex);
-    }
-    SetMenuImages(Menu, &ImageList1);
-
     ToolBar->setFixedHeight(kToolBarHeight);
     ToolBar->setContentsMargins(5, 1, 1, 1);  // Indent 5, BorderWidth 1
     ToolBar->toggleViewAction()->setVisible(false);
-    for (const ToolButtonLook& look : kToolButtons) {
-        QAction* button = this->*look.button;
-        SetImageIndex(button, look.imageIndex);
-        button->setIcon(ImageList1.Icon(look.imageIndex));
-        if (QWidget* w = ToolBar->widgetForAction(button)) w->setFixedSize(kToolButtonSize);
-    }
+    ComposeCommands();
+    SetMenuImages(Menu, &ImageList1);
 
     RichEdit->SetMenuBar(Menu);
     RichEdit->SetColor(kEditorColor);
@@ -183,13 +113,10 @@ void TMainForm::ComposeFromDefinition() {
     FontDialog.Owner = this;
     FontDialog.Font = TFont{QStringLiteral("MS Sans Serif"), 8, clWindowText, 0};
     ColorPicker.Owner = this;
-    ColorPicker.Options = cdFullOpen;
     PrintDialog.Owner = this;
     PrintSetupDialog.Owner = this;
     FindDialog.Owner = this;
-    FindDialog.Options = frDown | frHideUpDown | frDisableUpDown;
     ReplaceDialog.Owner = this;
-    ReplaceDialog.Options = frDown | frHideUpDown | frDisableUpDown;
 
     NameControls(*this);
 }

@@ -11,6 +11,18 @@ const QString kNewTitle = QStringLiteral("Unknown.txt");
 
 }  // namespace
 
+void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text,
+                            LineBreak lineBreak, const TextEncoding::FileEncoding& encoding) {
+    DocPath = path;
+    DocTitle = title;
+    DocLineBreak = lineBreak;
+    DocEncoding = encoding;
+    RichEdit->SetEncoding(encoding.encoding);
+    SetCaption(*this, title);
+    DocModified = 0;
+    DocumentIsOnDisk(text);
+}
+
 bool TMainForm::AskSaveChanges() {
     const QString text = QStringLiteral("Save Changes to:") + u'\n' + DocTitle + u'?';
     const int answer =
@@ -30,7 +42,9 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveDocumentFile(DocPath, RichEdit->Text(), DocLineBreak, DocEncoding);
+    const QByteArray text = RichEdit->Text();
+    SaveDocumentFile(DocPath, text, DocLineBreak, DocEncoding);
+    DocumentIsOnDisk(text);
     DocModified = 0;
 }
 
@@ -38,38 +52,29 @@ void TMainForm::SaveFileAs() {
     if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveDocumentFile(path, RichEdit->Text(), DocLineBreak, DocEncoding);
-    DocPath = path;
-    DocTitle = StripDirectory(path);
-    SetCaption(*this, DocTitle);
-    DocModified = 0;
+    const QByteArray text = RichEdit->Text();
+    SaveDocumentFile(path, text, DocLineBreak, DocEncoding);
+    SetDocument(path, StripDirectory(path), text, DocLineBreak, DocEncoding);
 }
 
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
-    DocLineBreak = LineBreak::Lf;
-    DocEncoding = {};
-    RichEdit->SetEncoding(DocEncoding.encoding);
-    DocTitle = kNewTitle;
-    SetCaption(*this, DocTitle);
-    DocPath.clear();
-    DocModified = 0;
+    SetDocument(QString(), kNewTitle, {}, LineBreak::Lf, {});
 }
 
 void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
     if (!OpenText.Execute()) return;
-    const QString path = OpenText.FileName;
+    LoadDocument(OpenText.FileName);
+}
+
+void TMainForm::LoadDocument(const QString& path) {
     const DocumentText document = LoadDocumentFile(path);
-    RichEdit->SetEncoding(document.encoding.encoding);
     RichEdit->SetText(document.text);
-    DocLineBreak = document.lineBreak;
-    DocEncoding = document.encoding;
-    DocModified = 0;
-    DocTitle = StripDirectory(path);
-    DocPath = path;
-    SetCaption(*this, DocTitle);
+    // Kept as given: a relative name is resolved against the current folder at each save.
+    SetDocument(path, StripDirectory(path), RichEdit->Text(), document.lineBreak,
+                document.encoding);
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

@@ -6,11 +6,14 @@
 #include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
-#include "platform/shell/Caption.h"
+#include "recovery/JournalFolder.h"
+#include "recovery/JournalWriter.h"
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() : QMainWindow(nullptr) {
+TMainForm::TMainForm()
+    : QMainWindow(nullptr),
+      journal_(std::make_unique<recovery::JournalWriter>(recovery::JournalFolder())) {
     // The settings step reaches the window through the global, so it is set first.
     MainForm = this;
     ComposeFromDefinition();
@@ -21,25 +24,27 @@ TMainForm::TMainForm() : QMainWindow(nullptr) {
 }
 
 TMainForm::~TMainForm() {
+    // A run that ends without a close query leaves nothing to recover, unless a signal or
+    // the session's end asked for the journal to stay.
+    if (!keepJournal_) journal_->Discard();
+    if (Application) {
+        Application->OnTerminationSignal = nullptr;
+        Application->OnLogOffQuery = nullptr;
+    }
     if (MainForm == this) MainForm = nullptr;
 }
 
 void TMainForm::OnCreate() {
     const QString argument = ParseCommandLine(Application->Arguments()).FileName;
+    // The title alone: the caption stays the window's own until a document is opened.
     DocTitle = QStringLiteral("Noname.txt");
+    // A new document: LF breaks, UTF-8 without a mark.
     DocLineBreak = LineBreak::Lf;
     DocEncoding = {};
     RichEdit->SetEncoding(DocEncoding.encoding);
-    if (argument.isEmpty()) return;
-    const DocumentText document = LoadDocumentFile(argument);
-    RichEdit->SetEncoding(document.encoding.encoding);
-    RichEdit->SetText(document.text);
-    DocLineBreak = document.lineBreak;
-    DocEncoding = document.encoding;
-    DocTitle = StripDirectory(argument);
-    // Kept as given: a relative name is resolved against the current folder at each save.
-    DocPath = argument;
-    SetCaption(*this, DocTitle);
+    // Text brought back is asked about before the named file replaces it.
+    if (OfferRecoveredText() && (argument.isEmpty() || !CanDiscardChanges())) return;
+    if (!argument.isEmpty()) LoadDocument(argument);
 }
 
 void TMainForm::OnCloseQuery(bool& CanClose) {
@@ -54,6 +59,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     OnCloseQuery(canClose);
     if (canClose) {
+        keepJournal_ = false;
+        journal_->Discard();
         event->accept();
         Application->Terminate();
     }

@@ -1,20 +1,88 @@
 #pragma once
 
+#include <QAction>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <memory>
 
+#include "platform/LineBreaks.h"
+#include "platform/TextEncoding.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FindDialog.h"
+#include "platform/editor/RichEdit.h"
 #include "platform/shell/ImageList.h"
-#include "ui_MainForm.h"
 
 class QLabel;
+namespace recovery {
+class JournalWriter;
+}
 
-// The main window. Its components come from its form definition and keep the names the
-// handlers use; the handlers live in files by concern (file, edit, search, view, printing).
-class TMainForm : public QMainWindow, public Ui::TMAINFORM {
+// The main window. The frame (editor, bars, menus) comes from its form definition, the menu
+// items and toolbar buttons from its command tables (MainCommands.cpp); the components keep
+// the names the handlers use, and the handlers live in files by concern (file, edit, search,
+// view, printing). The window owns every component.
+class TMainForm : public QMainWindow {
   public:
     TMainForm();
     ~TMainForm() override;
+
+    // The frame.
+    TRichEdit* RichEdit = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QMenuBar* Menu = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* SettingsMenu = nullptr;
+
+    // The menu items, menu by menu; N1 to N8 are separators.
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* PrintSetup1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* UndoMenu = nullptr;
+    QAction* N6 = nullptr;
+    QAction* SelectAllBtn = nullptr;  // a menu item despite its name
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* Replace1 = nullptr;
+    QAction* Font = nullptr;
+    QAction* BackColor = nullptr;
+    QAction* N4 = nullptr;
+    QAction* ToolBarMenu = nullptr;
+    QAction* StatusBarMenu = nullptr;
+    QAction* N8 = nullptr;
+    QAction* PrefsMenu = nullptr;
+    QAction* AboutMenu = nullptr;
+
+    // The toolbar's buttons, left to right; ToolButton1 to ToolButton8 are separators.
+    QAction* NewBtn = nullptr;
+    QAction* ToolButton4 = nullptr;
+    QAction* ToolButton2 = nullptr;
+    QAction* ToolButton3 = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QAction* CutBtn = nullptr;
+    QAction* CopyBtn = nullptr;
+    QAction* PasteBtn = nullptr;
+    QAction* ToolButton6 = nullptr;
+    QAction* PrintBtn = nullptr;
+    QAction* ToolButton5 = nullptr;
+    QAction* PropertiesBtn = nullptr;
+    QAction* ToolButton8 = nullptr;
+    QAction* ToolButton7 = nullptr;
+    QAction* CloseToolBarBtn = nullptr;
 
     // Non-visual components.
     TOpenDialog OpenText;
@@ -68,8 +136,22 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
     void ApplyMenuIconRule();
 
+    // Reads the file as the document, as Open and the command line do.
+    void LoadDocument(const QString& path);
+
+    // The recovery journal (MainRecovery.cpp). At start, before anything else: offers the
+    // text that a copy which ended abnormally left unsaved; true when it came back.
+    bool OfferRecoveredText();
+    // SIGTERM or SIGHUP: the journal on disk, the settings stored, and the run ends.
+    void OnTerminationSignal();
+    // The session manager's log-off query; false refuses the log-off.
+    bool OnLogOffQuery(bool mayInteract);
+    // The journal in force, for tests; never null.
+    recovery::JournalWriter& Journal() const { return *journal_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     bool AskSaveChanges();
@@ -77,8 +159,16 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
     void SaveFileAs();
     bool CanDiscardChanges();
 
-    // Construction, in order: components from the definition, the settings, then OnCreate.
+    // The document the window now holds: its path (empty for none), its title, which the
+    // caption shows, its text as the file holds it (empty for a new one), and the breaks and
+    // encoding Save writes; it has no unsaved changes.
+    void SetDocument(const QString& path, const QString& title, const QByteArray& text,
+                     LineBreak lineBreak, const TextEncoding::FileEncoding& encoding);
+
+    // Construction, in order: components from the definition and the command tables, the
+    // handlers bound, the settings, then OnCreate.
     void ComposeFromDefinition();
+    void ComposeCommands();
     void LoadSettings();
     void OnCreate();
     // Step 2 of the close query: all settings to the registry.
@@ -89,7 +179,30 @@ class TMainForm : public QMainWindow, public Ui::TMAINFORM {
 
     void BindHandlers();
 
+    // The document now matches its file, or is new: no journal, and `text` is what the next
+    // change is journaled against.
+    void DocumentIsOnDisk(const QByteArray& text);
+    void JournalEdit(int position, int removedLength, const QByteArray& inserted);
+    // When the window becomes active: a file that another program changed is offered again.
+    void CheckFileChangedOnDisk();
+    void RememberFileStamp();
+
     QLabel* statusText_ = nullptr;
+    std::unique_ptr<recovery::JournalWriter> journal_;
+    QByteArray journalBase_;
+    bool compactionDue_ = false;
+    // Set where the run ends without a close (a signal, a log-off without questions): the
+    // journal is left for the next start. Any other end removes it.
+    bool keepJournal_ = false;
+    // The file as it was last read or saved: size, modification time and identity.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0, mtimeNs = 0, ctimeNs = 0;
+        quint64 inode = 0, device = 0;
+        bool operator==(const FileStamp&) const = default;
+    } fileStamp_;
+    bool askingAboutFile_ = false;
+    static FileStamp StampOf(const QString& path);
 };
 
 extern TMainForm* MainForm;

@@ -24,11 +24,12 @@ void TMainForm::ShowStatusBar(bool visible) {
     StatusBarVisible = visible;
 }
 
-// The decision is taken on the menu item's check mark.
-void TMainForm::ToolBarMenuClick() { ShowToolBar(!ToolBarMenu->isChecked()); }
+// The decision is taken on the bar's flag, which is always its menu item's check mark as the
+// user saw it: choosing the item has already moved the mark, and ShowToolBar sets it again.
+void TMainForm::ToolBarMenuClick() { ShowToolBar(!ToolBarVisible); }
 
 void TMainForm::CloseToolBarBtnClick() { ShowToolBar(false); }
 
-void TMainForm::StatusBarMenuClick() { ShowStatusBar(!StatusBarMenu->isChecked()); }
+void TMainForm::StatusBarMenuClick() { ShowStatusBar(!StatusBarVisible); }
 
 void TMainForm::ApplyMenuIconRule() { SetMenuImages(Menu, IconToggle ? &ImageList1 : nullptr); }

@@ -3,16 +3,40 @@
 #include <QCheckBox>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 
+#include "forms/Binding.h"
 #include "forms/main/MainUnit.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/shell/Application.h"
 #include "settings/Settings.h"
+#include "ui_PrefsForm.h"
 
 TPrefsForm* PrefsForm = nullptr;
 
+namespace {
+
+using P = TPrefsForm;
+
+const auto kBindings = std::to_array<TBinding<TPrefsForm, QPushButton>>({
+    {&P::OkBtn, &P::OkBtnClick},
+    {&P::CancelBtn, &P::CancelBtnClick},
+    {&P::RevertDefaultBtn, &P::RevertDefaultBtnClick},
+});
+
+}  // namespace
+
 TPrefsForm::TPrefsForm() : QDialog(nullptr) {
-    setupUi(this);
+    Ui::TPREFSFORM definition;
+    definition.setupUi(this);
+    IconToggleCheck = definition.IconToggleCheck;
+    DefaultEditorCheck = definition.DefaultEditorCheck;
+    CancelBtn = definition.CancelBtn;
+    OkBtn = definition.OkBtn;
+    RevertDefaultBtn = definition.RevertDefaultBtn;
+    Bevel1 = definition.Bevel1;
+    SnapCheck = definition.SnapCheck;
+    WordWrapCheck = definition.WordWrapCheck;
     // A close box and nothing else; the size is fixed by the definition.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -25,12 +49,7 @@ TPrefsForm::TPrefsForm() : QDialog(nullptr) {
     OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     RevertDefaultBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-
-    connect(OkBtn, &QPushButton::clicked, this, [this] { Guarded([this] { OkBtnClick(); }); });
-    connect(CancelBtn, &QPushButton::clicked, this,
-            [this] { Guarded([this] { CancelBtnClick(); }); });
-    connect(RevertDefaultBtn, &QPushButton::clicked, this,
-            [this] { Guarded([this] { RevertDefaultBtnClick(); }); });
+    BindHandlers(this, kBindings);
 }
 
 void TPrefsForm::Show() {

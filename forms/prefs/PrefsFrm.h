@@ -1,14 +1,25 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
-
-#include "ui_PrefsForm.h"
+#include <QFrame>
+#include <QPushButton>
 
 // The preferences dialog: modeless, created hidden at start-up and kept for the run. Its
-// boxes are a working copy of the main window's four preference flags.
-class TPrefsForm : public QDialog, public Ui::TPREFSFORM {
+// boxes are a working copy of the main window's four preference flags. The components come
+// from its form definition; the dialog owns them.
+class TPrefsForm : public QDialog {
   public:
     TPrefsForm();
+
+    QCheckBox* IconToggleCheck = nullptr;
+    QCheckBox* DefaultEditorCheck = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* RevertDefaultBtn = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QCheckBox* SnapCheck = nullptr;
+    QCheckBox* WordWrapCheck = nullptr;
 
     void OkBtnClick();
     void CancelBtnClick();

@@ -8,13 +8,6 @@
 
 class QWidget;
 
-// Options of the file dialogs; the editor uses the defaults.
-enum TOpenOption : unsigned { ofHideReadOnly = 0x1, ofEnableSizing = 0x2 };
-constexpr unsigned kDefaultOpenOptions = ofHideReadOnly | ofEnableSizing;
-
-enum TFontDialogOption : unsigned { fdEffects = 0x1 };
-enum TColorDialogOption : unsigned { cdFullOpen = 0x1 };
-
 // The file, font, colour and print dialogs: each keeps its properties between uses, and
 // Execute asks through the modal seam.
 class TOpenDialog {
@@ -24,7 +17,6 @@ class TOpenDialog {
     int FilterIndex = 1;  // 1-based
     QString DefaultExt;
     QString FileName;
-    unsigned Options = kDefaultOpenOptions;
     bool Execute();
 };
 
@@ -37,9 +29,6 @@ class TFontDialog {
   public:
     QWidget* Owner = nullptr;
     TFont Font;
-    int MinFontSize = 0;
-    int MaxFontSize = 0;
-    unsigned Options = fdEffects;
     bool Execute();
 };
 
@@ -47,8 +36,6 @@ class TColorDialog {
   public:
     QWidget* Owner = nullptr;
     TColor Color = clBlack;
-    unsigned Options = 0;
-    bool Ctl3D = true;
     bool Execute();
 };
 

@@ -148,10 +148,6 @@ bool TFindDialog::Execute() {
     return true;
 }
 
-void TFindDialog::CloseDialog() {
-    if (window_) window_->hide();
-}
-
 void TFindDialog::FillBoxes() {
     window_->FindBox->setText(FindText);
     if (window_->ReplaceBox) window_->ReplaceBox->setText(*replaceText_);

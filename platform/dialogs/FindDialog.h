@@ -7,13 +7,11 @@
 
 class QWidget;
 
-// The find options a dialog carries, with their member numbers as bit positions.
+// The find options a dialog carries, with their member numbers as bit positions. Searches run
+// forward only, so there are no direction options.
 enum TFindOption : unsigned {
-    frDown = 1u << 0,
     frFindNext = 1u << 1,
-    frHideUpDown = 1u << 4,
     frMatchCase = 1u << 5,
-    frDisableUpDown = 1u << 7,
     frReplace = 1u << 9,
     frReplaceAll = 1u << 10,
     frWholeWord = 1u << 11,
@@ -32,7 +30,7 @@ class TFindDialog {
     QWidget* Owner = nullptr;  // the window the dialog stays in front of
     // Brought up to date from the boxes, and from the button pressed, before each event.
     QString FindText;
-    unsigned Options = frDown;
+    unsigned Options = 0;
     // Raised by Find Next.
     std::function<void()> OnFind;
 
@@ -45,7 +43,6 @@ class TFindDialog {
     // Opens the dialog at Position and returns at once; an open dialog is only brought to the
     // front, where it stands.
     bool Execute();
-    void CloseDialog();
 
     // The dialog's window once it has been opened, else nullptr.
     QWidget* Handle() const;

@@ -94,6 +94,9 @@ class QtModalSeam final : public TModalSeam {
     int MessageBox(QWidget* owner, const QString& text, const QString& caption,
                    unsigned style) override {
         QMessageBox box(IconOfStyle(style), caption, text, QMessageBox::NoButton, owner);
+        // A message often carries a file name, which may look like markup: it is shown as
+        // it is, never read as rich text (which could also load pictures it names).
+        box.setTextFormat(Qt::PlainText);
         const auto choices = ButtonsOfStyle(style);
         for (const auto& c : choices) box.addButton(c.button);
         size_t defaultIndex = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
@@ -106,7 +109,7 @@ class QtModalSeam final : public TModalSeam {
         return EscapeResult(style);
     }
 
-    void MessageBeep(unsigned) override { QApplication::beep(); }
+    void MessageBeep(unsigned /*type*/) override { QApplication::beep(); }
 
     bool Execute(TOpenDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptOpen); }
     bool Execute(TSaveDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptSave); }

@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileSizeSignal.h"
 
 namespace {
 
@@ -25,10 +29,25 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// A name beside the target that no one else uses.
-QByteArray TemporaryName(const QByteArray& name) {
-    return '.' + name + ".quillet-" +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+// A name beside the target that no one else uses, short enough beside a target name of any
+// length, and saying which program left it should it ever be seen.
+QByteArray TemporaryName() {
+    QByteArray app = QFile::encodeName(QCoreApplication::applicationName().toLower());
+    if (app.isEmpty() || app.size() > 32 || app.contains('/')) app = "tmp";
+    return '.' + app + '-' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Gives the new file the model's owner, group, mode and attributes; false when one of them
+// did not come out the same.
+bool TakeRights(int file, int model, const struct stat& old) {
+    // Owner first: a change of owner clears the set-id bits that the mode then sets.
+    if (::fchown(file, old.st_uid, old.st_gid) != 0) return false;
+    if (::fchmod(file, old.st_mode & 07777) != 0) return false;
+    // The ACL is an attribute; it sets the group bits to its mask, as the old file has them.
+    if (!CopyExtendedAttributes(model, file)) return false;
+    struct stat now {};
+    return ::fstat(file, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 // Gives the unnamed file `fd` the target's name. The link to a temporary name and the rename
@@ -36,7 +55,7 @@ QByteArray TemporaryName(const QByteArray& name) {
 // does not reach it, so the temporary name never outlives the rename.
 bool Publish(int dirFd, int fd, const QByteArray& name) {
     const QByteArray source = "/proc/self/fd/" + QByteArray::number(fd);
-    const QByteArray temporary = TemporaryName(name);
+    const QByteArray temporary = TemporaryName();
     // volatile: the child runs in this frame.
     const char* volatile src = source.constData();
     const char* volatile tmp = temporary.constData();
@@ -72,23 +91,42 @@ TReplacement::TReplacement(const QString& path, const QByteArray& bytes) {
     if (name_.isEmpty()) return;
     dir_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) return;
+    const int model =
+        ::openat(dir_, name_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    Prepare(bytes, model, false);
+    if (model >= 0) ::close(model);
+}
+
+TReplacement::TReplacement(int dir, const QByteArray& name, const QByteArray& bytes, int model)
+    : name_(name) {
+    if (name_.isEmpty()) return;
+    dir_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (dir_ < 0) return;
+    Prepare(bytes, model, true);
+}
+
+void TReplacement::Prepare(const QByteArray& bytes, int model, bool strict) {
+    IgnoreFileSizeSignal();
     struct stat old {};
-    const bool exists = ::fstatat(dir_, name_.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    const bool exists = model >= 0 && ::fstat(model, &old) == 0 && S_ISREG(old.st_mode);
     // An unnamed file is named through /proc; without /proc it could never get a name.
     const bool canName = ::access("/proc/self/fd", X_OK) == 0;
     file_ = canName ? ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
     if (!canName || (file_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
         // A filesystem without unnamed files: a named one, which a kill can leave behind.
-        namedTemporary_ = TemporaryName(name_);
+        namedTemporary_ = TemporaryName();
         file_ = ::openat(dir_, namedTemporary_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
                          0666);
         if (file_ < 0) namedTemporary_.clear();
     }
     if (file_ < 0) return;
-    if (exists) {
-        // The owner and group too, where the user may give them (the superuser saving someone
-        // else's file); otherwise the new file is the user's own, as any new file is.
-        (void)::fchown(file_, old.st_uid, old.st_gid);
+    if (exists && !TakeRights(file_, model, old)) {
+        if (strict) {
+            prepared_ = ReplaceResult::CannotKeep;
+            return;
+        }
+        // Where the user may not give the owner (someone else's file), the new file is the
+        // user's own, as any new file is; its mode is still the old one.
         if (::fchmod(file_, old.st_mode & 07777) != 0) return;
     }
     // On disk before it takes the name, so a crash leaves the old file or the whole new one.

@@ -9,19 +9,27 @@
 // The new content goes to a file without a name in the target's folder (O_TMPFILE) and is
 // flushed to disk; committing gives it a temporary name and renames it over the target. Those
 // two steps run in a short-lived child process, so even a kill of the caller between them
-// cannot leave the temporary name behind. An existing target's owner and permissions are kept.
+// cannot leave the temporary name behind. The temporary name is short and starts with the
+// application's name, so a target of any allowed length can be replaced.
 // The caller resolves symbolic links first: the path is replaced as it stands.
 enum class ReplaceResult {
     Done,
     CannotCreate,  // nothing written: the folder is missing, read-only or not ours
     WriteFailed,   // the writing, flushing or renaming failed; the target is as it was
+    CannotKeep,    // the new file could not take every right of the old one; nothing replaced
 };
 
 // A new content written and flushed beside its target, not yet in its place. Dropped without
 // Commit, it vanishes and the target stays as it was.
 class TReplacement {
   public:
+    // An existing target's owner, group, mode and extended attributes (its ACL with them) are
+    // kept as far as the user may give them.
     TReplacement(const QString& path, const QByteArray& bytes);
+    // Beside `name` in the open folder `dir`, taking every right of the open file `model`
+    // (owner, group, mode, extended attributes and ACL): Prepared() is CannotKeep when one of
+    // them cannot be given to the new file.
+    TReplacement(int dir, const QByteArray& name, const QByteArray& bytes, int model);
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;
@@ -32,6 +40,8 @@ class TReplacement {
     ReplaceResult Commit();
 
   private:
+    void Prepare(const QByteArray& bytes, int model, bool strict);
+
     int dir_ = -1;
     int file_ = -1;
     QByteArray name_;

@@ -2,17 +2,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSessionManager>
 
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/TerminationSignals.h"
 
 TApplication* Application = nullptr;
 
 namespace {
-char kNoProgramName[] = "";
+std::array<char, 1> kNoProgramName{};  // "", writable as Qt wants it
 }  // namespace
 
 detail::QtArguments::QtArguments(char* programName)
-    : argv{programName ? programName : kNoProgramName, nullptr} {}
+    : argv{programName ? programName : kNoProgramName.data(), nullptr} {}
 
 QStringList ProgramArguments(int argc, const char* const* argv) {
     QStringList arguments;
@@ -38,7 +40,7 @@ QString ErrorBoxText(const QString& message) {
 
 TApplication::TApplication(int& argc, char** argv)
     : QtArguments(argc > 0 ? argv[0] : nullptr),
-      QApplication(QtArguments::argc, QtArguments::argv),
+      QApplication(QtArguments::argc, QtArguments::argv.data()),
       programArgc_(argc),
       programArgv_(argv) {
     Application = this;
@@ -46,6 +48,34 @@ TApplication::TApplication(int& argc, char** argv)
     setApplicationName(title_);
     // Only the main form's close ends the program; closing a dialog never does.
     setQuitOnLastWindowClosed(false);
+    signals_ = std::make_unique<TerminationSignals>([this] {
+        if (!OnTerminationSignal) {
+            EndRun();
+            return;
+        }
+        try {
+            OnTerminationSignal();
+        } catch (const Exception& e) {
+            HandleException(e);
+            EndRun();
+        }
+    });
+    connect(this, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) { CommitData(manager); }, Qt::DirectConnection);
+}
+
+void TApplication::CommitData(QSessionManager& manager) {
+    if (!OnLogOffQuery) return;
+    // Asking for interaction waits for the session manager's turn to ask the user.
+    const bool mayInteract = manager.allowsInteraction();
+    bool goOn = false;
+    try {
+        goOn = OnLogOffQuery(mayInteract);
+    } catch (const Exception& e) {
+        HandleException(e);
+    }
+    if (!goOn) manager.cancel();
+    if (mayInteract) manager.release();
 }
 
 TApplication::~TApplication() {
@@ -74,7 +104,8 @@ int TApplication::Start(const std::function<void()>& createForms) {
         DestroyForms();
         return 0;
     }
-    if (QWidget* main = MainForm()) {
+    // A run ended while the forms were made (a signal during a question at start) ends here.
+    if (QWidget* main = MainForm(); main && !terminated_) {
         main->show();
         exec();
     }
@@ -82,7 +113,15 @@ int TApplication::Start(const std::function<void()>& createForms) {
     return 0;
 }
 
-void TApplication::Terminate() { quit(); }
+void TApplication::Terminate() {
+    terminated_ = true;
+    quit();
+}
+
+void TApplication::EndRun() {
+    terminated_ = true;
+    exit(0);
+}
 
 void TApplication::ShowException(const Exception& e) {
     ::MessageBox(nullptr, ErrorBoxText(e.Message()), title_, MB_OK | MB_ICONSTOP);

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/Exception.h"
+
+class QSessionManager;
+class TerminationSignals;
 
 namespace detail {
 // What Qt is given of the command line: the program's name alone. Qt takes the options it
@@ -16,7 +20,7 @@ namespace detail {
 struct QtArguments {
     explicit QtArguments(char* programName);
     int argc = 1;
-    char* argv[2];
+    std::array<char*, 2> argv;
 };
 }  // namespace detail
 
@@ -59,6 +63,17 @@ class TApplication : private detail::QtArguments, public QApplication {
 
     // Ends the event loop once the current handler returns.
     void Terminate();
+    // Ends the run at once, without closing any window: every event loop, the nested ones
+    // of open dialogs too, returns, and none starts again. For SIGTERM and the like.
+    void EndRun();
+    // True once Terminate or EndRun was called.
+    bool Terminated() const { return terminated_; }
+
+    // SIGTERM and SIGHUP, run in the event loop. Unset, they end the run.
+    std::function<void()> OnTerminationSignal;
+    // The session manager's log-off query. `mayInteract` says whether questions may be asked;
+    // false refuses the log-off. Unset, the log-off goes on.
+    std::function<bool(bool mayInteract)> OnLogOffQuery;
 
     // The error box: the message (with the full-stop rule), the title as caption, the stop
     // icon and OK.
@@ -70,6 +85,7 @@ class TApplication : private detail::QtArguments, public QApplication {
 
   private:
     void DestroyForms();
+    void CommitData(QSessionManager& manager);
 
     struct OwnedForm {
         std::unique_ptr<QWidget> form;
@@ -80,6 +96,8 @@ class TApplication : private detail::QtArguments, public QApplication {
     char** programArgv_;
     QString title_;
     std::vector<OwnedForm> forms_;
+    bool terminated_ = false;
+    std::unique_ptr<TerminationSignals> signals_;
 };
 
 extern TApplication* Application;

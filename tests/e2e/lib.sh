@@ -53,6 +53,7 @@ start_x() {
 # A fresh settings folder for each test run.
 fresh_config() {
     export XDG_CONFIG_HOME="$E2E_TMP/config"
+    export XDG_STATE_HOME="$E2E_TMP/state"
     mkdir -p "$XDG_CONFIG_HOME"
 }
 

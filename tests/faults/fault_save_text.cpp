@@ -1,10 +1,14 @@
 // A save through the document writer, for the fault tests to break: they limit its file size,
 // take its rights away, or kill it at a random moment.
-//   fault_save_text [--fsize BYTES] [--as-nobody] save TARGET SOURCE
+//   fault_save_text [--fsize BYTES] [--as-nobody] [--cache DIR] save TARGET SOURCE
 //       saves SOURCE's bytes as the text of TARGET once; exit 0, or the error's message on
 //       stderr and exit 3
-//   fault_save_text loop TARGET SOURCE_A SOURCE_B
+//   fault_save_text [--cache DIR] loop TARGET SOURCE_A SOURCE_B
 //       says "ready" on stdout, then saves A, B, A, B ... until it is killed
+//   fault_save_text [--cache DIR] restore
+//       puts back what killed saves kept, as a start of the editor does; prints one line a
+//       kept copy: "restored PATH" or "kept PATH COPY"
+// --cache sets $XDG_CACHE_HOME, where an in-place save keeps the old content.
 #include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,6 +24,7 @@
 
 #include "document/TextFile.h"
 #include "platform/Exception.h"
+#include "platform/files/InPlaceFile.h"
 
 namespace {
 
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
     for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
         if (args[i] == "--fsize" && i + 1 < args.size()) {
             fsize = std::stol(args[++i]);
+        } else if (args[i] == "--cache" && i + 1 < args.size()) {
+            ::setenv("XDG_CACHE_HOME", args[++i].c_str(), 1);
         } else if (args[i] == "--as-nobody") {
             nobody = true;
         } else {
@@ -71,6 +78,17 @@ int main(int argc, char** argv) {
     }
     if (i >= args.size()) return kUsage;
     const std::string mode = args[i++];
+    if (mode == "restore") {
+        if (nobody) BecomeNobody();
+        for (const TKeptCopy& kept : RestoreKeptCopies()) {
+            if (kept.Restored) {
+                std::printf("restored %s\n", qPrintable(kept.Path));
+            } else {
+                std::printf("kept %s %s\n", qPrintable(kept.Path), qPrintable(kept.KeptAs));
+            }
+        }
+        return 0;
+    }
     std::vector<QByteArray> sources;
     if (mode == "save" && args.size() - i == 2) {
         sources.push_back(ReadSource(args[i + 1].c_str()));

@@ -17,6 +17,7 @@ void SetArgument(const QString& argument);
     int main(int argc, char** argv) {                                  \
         QTemporaryDir settingsHome;                                    \
         qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit()); \
+        qputenv("XDG_STATE_HOME", settingsHome.path().toLocal8Bit());  \
         int appArgc = 2;                                               \
         char name[] = "quillet";                                       \
         char* appArgv[] = {name, g_commandLineArgument, nullptr};      \

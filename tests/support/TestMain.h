@@ -13,6 +13,7 @@
     int main(int argc, char** argv) {                                  \
         QTemporaryDir settingsHome;                                    \
         qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit()); \
+        qputenv("XDG_STATE_HOME", settingsHome.path().toLocal8Bit());  \
         int appArgc = 1;                                               \
         char name[] = "quillet";                                       \
         char* appArgv[] = {name, nullptr};                             \

@@ -244,8 +244,6 @@ class FindReplaceTest : public QObject {
         Press(w()->ReplaceDialog, "ReplaceButton");
         QCOMPARE(seen & (frReplace | frReplaceAll | frFindNext | frWholeWord | frMatchCase),
                  unsigned{frReplace | frMatchCase});
-        QCOMPARE(seen & (frDown | frHideUpDown | frDisableUpDown),
-                 unsigned{frDown | frHideUpDown | frDisableUpDown});
     }
 
     // The find box holds one line of at most 255 characters, and the searching buttons need

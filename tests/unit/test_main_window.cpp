@@ -170,17 +170,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(w()->OpenText.DefaultExt, QStringLiteral("*.txt"));
         QCOMPARE(w()->SaveDialog.Filter, QStringLiteral("Text File|*.txt"));
         QCOMPARE(w()->SaveDialog.DefaultExt, QStringLiteral("*.txt"));
-        QCOMPARE(w()->OpenText.Options, kDefaultOpenOptions);
         QCOMPARE(w()->FontDialog.Font,
                  (TFont{QStringLiteral("MS Sans Serif"), 8, clWindowText, 0}));
-        QCOMPARE(w()->FontDialog.Options, unsigned{fdEffects});
-        QCOMPARE(w()->FontDialog.MinFontSize, 0);
-        QCOMPARE(w()->FontDialog.MaxFontSize, 0);
-        QCOMPARE(w()->ColorPicker.Options, unsigned{cdFullOpen});
         QCOMPARE(w()->ColorPicker.Color, clBlack);
-        const unsigned findOptions = frDown | frHideUpDown | frDisableUpDown;
-        QCOMPARE(w()->FindDialog.Options, findOptions);
-        QCOMPARE(w()->ReplaceDialog.Options, findOptions);
         QCOMPARE(w()->FindDialog.Position(), QPoint(-1, -1));
     }
 

@@ -54,12 +54,7 @@ class TestViewCommands : public QObject {
         QCOMPARE(w.RichEdit->Font().Size, 12);  // the editor shows another font
         const TFont chosen{QStringLiteral("Liberation Serif"), 15, 0x0000FF, fsBold};
         seam.ExpectFontDialog([&](TFontDialog& d) {
-            [&] {
-                QCOMPARE(d.Font, kDefinitionFont);
-                QCOMPARE(d.Options, unsigned{fdEffects});  // underline, strike-out, colour
-                QCOMPARE(d.MinFontSize, 0);
-                QCOMPARE(d.MaxFontSize, 0);
-            }();
+            [&] { QCOMPARE(d.Font, kDefinitionFont); }();
             d.Font = chosen;
             return true;
         });
@@ -86,11 +81,7 @@ class TestViewCommands : public QObject {
         TMainForm& w = *forms.main;
         QCOMPARE(w.RichEdit->Color(), clTeal);
         seam.ExpectColorDialog([&](TColorDialog& d) {
-            [&] {
-                QCOMPARE(d.Color, clBlack);
-                QVERIFY(d.Options & cdFullOpen);
-                QVERIFY(d.Ctl3D);
-            }();
+            [&] { QCOMPARE(d.Color, clBlack); }();
             d.Color = 0x00336699;
             return true;
         });

@@ -1,0 +1,83 @@
+// A keystroke in the main window with the recovery journal following every edit, against the
+// same window with the journal unhooked: 1 MB and 100 MB of lines, 20 MB on one line, word wrap
+// on and off. The document is read from a file, as Open reads it, so the journal's first edit
+// takes the whole text as its snapshot. Runs headless.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "bench/support/BenchMain.h"
+#include "forms/main/MainUnit.h"
+#include "forms/main/Stringslib.h"
+#include "recovery/JournalWriter.h"
+
+namespace {
+
+QByteArray OneLine(qsizetype size) {
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() + 11 <= size) text += "abcdefgh ij";
+    return text;
+}
+
+// range(0): size; range(1): one line; range(2): word wrap; range(3): journal on.
+void BM_KeystrokeJournaled(benchmark::State& state) {
+    QTemporaryDir home;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    const QString path = home.filePath(QStringLiteral("doc.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the document");
+            return;
+        }
+        file.write(state.range(1) ? OneLine(state.range(0)) : BenchLines(state.range(0)));
+    }
+    auto form = std::make_unique<TMainForm>();
+    form->resize(800, 600);
+    form->show();
+    form->LoadDocument(path);
+    if (form->RichEdit->WordWrap() != (state.range(2) != 0))
+        form->RichEdit->SetWordWrap(state.range(2) != 0);
+    if (!state.range(3)) form->RichEdit->OnEdit = nullptr;
+    form->RichEdit->SetSelStart(form->RichEdit->TextLength() / 2);
+    form->RichEdit->SetSelLength(0);
+    QWidget* target = form->RichEdit->focusProxy();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(target, &press);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(form->RichEdit->grab());
+    }
+    state.counters["journal_bytes"] = 0;
+    if (state.range(3)) {
+        form->Journal().Flush();
+        state.counters["journal_bytes"] =
+            static_cast<double>(QFileInfo(form->Journal().Path()).size());
+    }
+    DocModified = 0;
+    form.reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_KeystrokeJournaled)
+    ->Args({1 << 20, 0, 1, 0})
+    ->Args({1 << 20, 0, 1, 1})
+    ->Args({100 << 20, 0, 1, 0})
+    ->Args({100 << 20, 0, 1, 1})
+    ->Args({100 << 20, 0, 0, 1})
+    ->Args({20 << 20, 1, 1, 0})
+    ->Args({20 << 20, 1, 1, 1})
+    ->Args({20 << 20, 1, 0, 1})
+    ->ArgNames({"size", "oneline", "wrap", "journal"})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -1,0 +1,54 @@
+// A document whose file another program changed: when the window becomes active, the editor
+// says so and offers to read the file again.
+#include <sys/stat.h>
+
+#include <QEvent>
+#include <QFile>
+
+#include "document/TextFile.h"
+#include "forms/main/MainUnit.h"
+#include "forms/main/Stringslib.h"
+#include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Application.h"
+
+TMainForm::FileStamp TMainForm::StampOf(const QString& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    stamp.inode = st.st_ino;
+    stamp.device = st.st_dev;
+    return stamp;
+}
+
+void TMainForm::RememberFileStamp() { fileStamp_ = StampOf(DocPath); }
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Guarded([this] { CheckFileChangedOnDisk(); });
+}
+
+void TMainForm::CheckFileChangedOnDisk() {
+    if (askingAboutFile_ || DocPath.isEmpty() || !fileStamp_.exists) return;
+    const FileStamp now = StampOf(DocPath);
+    // A file that is gone is written again by the next Save; there is nothing to read.
+    if (!now.exists || now == fileStamp_) return;
+    // Asked once for each change: No keeps the editor's text until the file changes again.
+    fileStamp_ = now;
+    askingAboutFile_ = true;
+    const int answer = MessageBox(
+        this,
+        DocPath + QStringLiteral("\nhas been changed by another program.\nRead it again?") +
+            (DocModified == 1 ? QStringLiteral(" Your changes in the editor will be lost.")
+                              : QString()),
+        QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    askingAboutFile_ = false;
+    if (answer != IDYES) return;
+    RichEdit->SetText(LoadTextFile(DocPath));
+    DocModified = 0;
+    DocumentIsOnDisk(RichEdit->Text());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "platform/files/AtomicFile.h"
+
+// Giving an existing file a new content and changing nothing else about it: its owner, group,
+// mode, ACL, extended attributes and hard links stay as they were.
+//
+// The replacement beside it (platform/files/AtomicFile) is taken when it can keep all that: the
+// file has one link, its folder may be written, the user may rename over it (a sticky folder
+// lets only the file's or the folder's owner do that) and may give the new file the old one's
+// owner and group, and the new file takes every attribute. Otherwise the content is rewritten
+// in place, with the old content kept until the new one is on disk (platform/files/InPlaceFile).
+enum class SavePath { Replace, InPlace };
+
+// The path the open file `fd` in the open folder `dir` would take.
+SavePath ChooseSavePath(int dir, int fd);
+
+struct TContentResult {
+    ReplaceResult Result;
+    SavePath Path;
+};
+
+// Replaces the content of the open regular file `fd`, named `name` in the open folder `dir`;
+// `path` is its full path. CannotCreate when the name no longer names that file.
+TContentResult ReplaceFileContent(int dir, const QByteArray& name, const QByteArray& path, int fd,
+                                  const QByteArray& bytes);

@@ -1,0 +1,221 @@
+#include "recovery/JournalFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace recovery {
+
+namespace {
+
+constexpr char kDocument = 'M';
+constexpr char kSnapshot = 'S';
+constexpr char kEdit = 'E';
+
+std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+uint32_t Crc32(const char* data, qsizetype size, uint32_t crc = 0) {
+    static const std::array<uint32_t, 256> table = MakeCrcTable();
+    crc = ~crc;
+    for (qsizetype i = 0; i < size; ++i)
+        crc = table[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void PutU64(QByteArray& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutU32(QByteArray& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t GetU64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
+}
+
+uint32_t GetU32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
+}
+
+// One record around a payload that starts with `head` and goes on with `tail`; the tail,
+// which may be a whole text, is copied once.
+QByteArray Record(char kind, const QByteArray& head, const QByteArray& tail = {}) {
+    QByteArray out;
+    out.reserve(kRecordOverhead + head.size() + tail.size());
+    out += kind;
+    PutU64(out, static_cast<uint64_t>(head.size() + tail.size()));
+    out += head;
+    out += tail;
+    const uint32_t crc = Crc32(out.constData() + 9, head.size() + tail.size(), Crc32(&kind, 1));
+    PutU32(out, crc);
+    return out;
+}
+
+void PutText(QByteArray& out, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    PutU64(out, static_cast<uint64_t>(utf8.size()));
+    out += utf8;
+}
+
+bool GetText(const char*& p, const char* end, QString& text) {
+    if (end - p < 8) return false;
+    const uint64_t n = GetU64(p);
+    p += 8;
+    if (n > static_cast<uint64_t>(end - p)) return false;
+    text = QString::fromUtf8(p, static_cast<qsizetype>(n));
+    p += n;
+    return true;
+}
+
+bool ParseDocument(const char* p, const char* end, DocumentInfo& info) {
+    DocumentInfo read;
+    if (!GetText(p, end, read.path) || !GetText(p, end, read.title) ||
+        !GetText(p, end, read.caption))
+        return false;
+    info = read;
+    return true;
+}
+
+// The text being rebuilt, with a gap at the last edit: edits close together, as typing makes
+// them, move only the bytes between them.
+class GapText {
+  public:
+    explicit GapText(const QByteArray& text) : bytes_(text), gapAt_(text.size()) {}
+
+    qsizetype Size() const { return bytes_.size() - gap_; }
+    char At(qsizetype pos) const { return bytes_.at(pos < gapAt_ ? pos : pos + gap_); }
+
+    void Replace(qsizetype pos, qsizetype removed, const char* inserted, qsizetype count) {
+        MoveGap(pos);
+        gap_ += removed;  // the removed bytes join the gap
+        if (count > gap_) Grow(count - gap_);
+        std::memcpy(bytes_.data() + gapAt_, inserted, static_cast<size_t>(count));
+        gapAt_ += count;
+        gap_ -= count;
+    }
+
+    QByteArray Text() const {
+        QByteArray out;
+        out.reserve(Size());
+        out.append(bytes_.constData(), gapAt_);
+        out.append(bytes_.constData() + gapAt_ + gap_, bytes_.size() - gapAt_ - gap_);
+        return out;
+    }
+
+  private:
+    void MoveGap(qsizetype pos) {
+        char* d = bytes_.data();
+        if (pos < gapAt_)
+            std::memmove(d + pos + gap_, d + pos, static_cast<size_t>(gapAt_ - pos));
+        else if (pos > gapAt_)
+            std::memmove(d + gapAt_, d + gapAt_ + gap_, static_cast<size_t>(pos - gapAt_));
+        gapAt_ = pos;
+    }
+
+    void Grow(qsizetype atLeast) {
+        const qsizetype more = std::max(atLeast, std::max<qsizetype>(4096, bytes_.size() / 4));
+        const qsizetype tail = bytes_.size() - gapAt_ - gap_;
+        bytes_.resize(bytes_.size() + more);
+        char* d = bytes_.data();
+        std::memmove(d + gapAt_ + gap_ + more, d + gapAt_ + gap_, static_cast<size_t>(tail));
+        gap_ += more;
+    }
+
+    QByteArray bytes_;
+    qsizetype gapAt_;
+    qsizetype gap_ = 0;
+};
+
+// An edit that keeps within the text and never splits a CR LF, as the editor's edits do.
+bool ApplyEdit(const char* p, qsizetype size, GapText& text) {
+    if (size < 16) return false;
+    const uint64_t pos = GetU64(p);
+    const uint64_t removed = GetU64(p + 8);
+    const auto length = static_cast<uint64_t>(text.Size());
+    if (pos > length || removed > length - pos) return false;
+    const auto at = static_cast<qsizetype>(pos);
+    const auto to = static_cast<qsizetype>(pos + removed);
+    const auto splits = [&text](qsizetype q) {
+        return q > 0 && q < text.Size() && text.At(q - 1) == '\r' && text.At(q) == '\n';
+    };
+    if (splits(at) || splits(to)) return false;
+    text.Replace(at, to - at, p + 16, size - 16);
+    return true;
+}
+
+}  // namespace
+
+QByteArray JournalHeader() { return QByteArray(kJournalMagic, kJournalMagicSize); }
+
+QByteArray DocumentRecord(const DocumentInfo& info) {
+    QByteArray payload;
+    PutText(payload, info.path);
+    PutText(payload, info.title);
+    PutText(payload, info.caption);
+    return Record(kDocument, payload);
+}
+
+QByteArray SnapshotRecord(const QByteArray& text) { return Record(kSnapshot, {}, text); }
+
+QByteArray EditRecord(qsizetype position, qsizetype removed, const QByteArray& inserted) {
+    QByteArray head;
+    PutU64(head, static_cast<uint64_t>(position));
+    PutU64(head, static_cast<uint64_t>(removed));
+    return Record(kEdit, head, inserted);
+}
+
+std::optional<Replayed> ReplayJournal(const QByteArray& bytes) {
+    if (!bytes.startsWith(JournalHeader())) return std::nullopt;
+    Replayed out;
+    std::optional<GapText> text;
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const char* p = begin + kJournalMagicSize;
+    out.validBytes = kJournalMagicSize;
+    while (end - p >= kRecordOverhead) {
+        const char kind = p[0];
+        const uint64_t size = GetU64(p + 1);
+        if (size > static_cast<uint64_t>(end - p - kRecordOverhead)) break;  // cut off
+        const char* payload = p + 9;
+        const auto n = static_cast<qsizetype>(size);
+        if (GetU32(payload + n) != Crc32(payload, n, Crc32(&kind, 1))) break;  // damaged
+        bool good = true;
+        if (kind == kDocument) {
+            good = ParseDocument(payload, payload + n, out.info);
+        } else if (kind == kSnapshot) {
+            text.emplace(QByteArray(payload, n));
+            out.snapshotBytes = n + kRecordOverhead;
+            out.editBytes = 0;
+            out.edits = 0;
+        } else if (kind == kEdit) {
+            good = text.has_value() && ApplyEdit(payload, n, *text);
+            if (good) {
+                out.editBytes += n + kRecordOverhead;
+                ++out.edits;
+            }
+        } else {
+            good = false;
+        }
+        if (!good) break;
+        p += n + kRecordOverhead;
+        out.validBytes = p - begin;
+    }
+    if (!text) return std::nullopt;
+    out.text = text->Text();
+    return out;
+}
+
+}  // namespace recovery

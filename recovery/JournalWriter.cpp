@@ -1,0 +1,258 @@
+#include "recovery/JournalWriter.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+
+#include "recovery/JournalFolder.h"
+
+namespace recovery {
+
+namespace {
+
+QString NewJournalName(const QString& folder) {
+    const quint64 id = QRandomGenerator::system()->generate64();
+    return folder + u'/' + QString::number(::getpid()) + u'-' + QString::number(id, 16) +
+           JournalSuffix();
+}
+
+void SyncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Joins an edit to the one before it when it goes on where that one left off: typing, and
+// backspacing over what was just typed. The journal then holds a word, not its letters.
+bool MergeInto(qsizetype& position, qsizetype& removed, QByteArray& inserted, qsizetype nextPos,
+               qsizetype nextRemoved, const QByteArray& nextInserted) {
+    (void)removed;
+    const qsizetype end = position + inserted.size();
+    if (nextRemoved == 0 && nextPos == end) {
+        inserted += nextInserted;
+        return true;
+    }
+    if (nextInserted.isEmpty() && nextPos + nextRemoved == end && nextRemoved <= inserted.size()) {
+        inserted.chop(nextRemoved);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+JournalWriter::JournalWriter(QString folder, std::chrono::milliseconds delay)
+    : folder_(std::move(folder)), delay_(delay), thread_([this] { Run(); }) {}
+
+JournalWriter::~JournalWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void JournalWriter::Begin(const QByteArray& text, const DocumentInfo& info,
+                          const QString& replacing) {
+    active_ = true;
+    snapshotBytes_ = text.size() + kRecordOverhead;
+    editBytes_ = 0;
+    edits_ = 0;
+    Enqueue({Item::Kind::Begin, 0, 0, text, info, replacing});
+}
+
+void JournalWriter::Edit(qsizetype position, qsizetype removed, const QByteArray& inserted) {
+    if (!active_) return;
+    // An estimate until the thread has merged and written it: enough to time a compaction.
+    editBytes_ += inserted.size() + 16 + kRecordOverhead;
+    ++edits_;
+    Enqueue({Item::Kind::Edit, position, removed, inserted, {}, {}});
+}
+
+bool JournalWriter::WantsCompaction() const {
+    return active_ && (editBytes_ > std::max(snapshotBytes_.load(), kMinCompactionBytes) ||
+                       edits_ > kMaxEdits);
+}
+
+void JournalWriter::Compact(const QByteArray& text) {
+    if (!active_) return;
+    snapshotBytes_ = text.size() + kRecordOverhead;
+    editBytes_ = 0;
+    edits_ = 0;
+    // The document is the one the journal began with: the thread keeps it.
+    Enqueue({Item::Kind::Begin, 0, 0, text, {}, {}, true});
+}
+
+void JournalWriter::Discard() {
+    if (!active_) return;
+    active_ = false;
+    Enqueue({Item::Kind::Discard, 0, 0, {}, {}, {}});
+}
+
+void JournalWriter::Flush() {
+    std::unique_lock lock(mutex_);
+    const uint64_t target = enqueued_;
+    if (done_ >= target) return;
+    flushWanted_ = true;
+    wake_.notify_all();
+    written_.wait(lock, [&] { return done_ >= target; });
+}
+
+QString JournalWriter::Path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+void JournalWriter::Enqueue(Item item) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(item));
+        ++enqueued_;
+    }
+    wake_.notify_all();
+}
+
+void JournalWriter::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || flushWanted_ || !queue_.empty(); });
+        if (queue_.empty() && stop_) break;
+        // Edits that come close together go to disk in one write and one flush.
+        if (!stop_ && !flushWanted_)
+            wake_.wait_for(lock, delay_, [&] { return stop_ || flushWanted_; });
+        std::vector<Item> batch;
+        batch.swap(queue_);
+        const uint64_t upTo = enqueued_;
+        lock.unlock();
+        Process(batch);
+        lock.lock();
+        done_ = upTo;
+        if (queue_.empty()) flushWanted_ = false;
+        written_.notify_all();
+    }
+}
+
+void JournalWriter::Process(std::vector<Item>& batch) {
+    std::vector<Item> edits;
+    for (Item& item : batch) {
+        switch (item.kind) {
+            case Item::Kind::Edit:
+                if (!edits.empty()) {
+                    Item& last = edits.back();
+                    if (MergeInto(last.position, last.removed, last.bytes, item.position,
+                                  item.removed, item.bytes))
+                        break;
+                }
+                edits.push_back(std::move(item));
+                break;
+            case Item::Kind::Begin:
+                AppendEdits(edits);
+                WriteFresh(item);
+                break;
+            case Item::Kind::Discard:
+                edits.clear();
+                RemoveFile();
+                break;
+        }
+    }
+    AppendEdits(edits);
+}
+
+bool JournalWriter::WriteAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+void JournalWriter::WriteFresh(const Item& item) {
+    const bool compaction = item.compaction;
+    if (!compaction) info_ = item.info;
+    if (!EnsureJournalFolder(folder_)) {
+        failed_ = true;
+        return;
+    }
+    QString target = path_;
+    if (!compaction && !item.replacing.isEmpty()) target = item.replacing;
+    if (target.isEmpty()) target = NewJournalName(folder_);
+    // Written beside it and renamed over it once complete, so the journal on disk is always
+    // whole: the old one until the new one is.
+    const QString temp = target + TempSuffix();
+    const QByteArray tempName = QFile::encodeName(temp);
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failed_ = true;
+        return;
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    QByteArray head = JournalHeader();
+    head += DocumentRecord(info_);
+    const QByteArray snapshot = SnapshotRecord(item.bytes);
+    const bool ok = WriteAll(fd, head) && WriteAll(fd, snapshot) && ::fdatasync(fd) == 0 &&
+                    ::rename(tempName.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) {
+        failed_ = true;
+        ::unlink(tempName.constData());
+        ::close(fd);
+        return;
+    }
+    SyncFolder(folder_);
+    // A journal of another document is done with now that this one has taken over.
+    if (fd_ >= 0) {
+        if (path_ != target) ::unlink(QFile::encodeName(path_).constData());
+        ::close(fd_);
+    }
+    fd_ = fd;
+    fileBytes_ = head.size() + snapshot.size();
+    std::lock_guard lock(mutex_);
+    path_ = target;
+}
+
+void JournalWriter::AppendEdits(std::vector<Item>& edits) {
+    if (edits.empty()) return;
+    if (fd_ < 0) {
+        edits.clear();
+        return;
+    }
+    QByteArray out;
+    for (const Item& e : edits) out += EditRecord(e.position, e.removed, e.bytes);
+    edits.clear();
+    if (WriteAll(fd_, out) && ::fdatasync(fd_) == 0) {
+        fileBytes_ += out.size();
+        return;
+    }
+    // Cut back to the last whole record, so the edits that follow are not lost behind it.
+    failed_ = true;
+    if (::ftruncate(fd_, fileBytes_) != 0) return;
+    ::lseek(fd_, fileBytes_, SEEK_SET);
+}
+
+void JournalWriter::RemoveFile() {
+    if (fd_ < 0) return;
+    ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
+    fd_ = -1;
+    fileBytes_ = 0;
+    std::lock_guard lock(mutex_);
+    path_.clear();
+}
+
+}  // namespace recovery

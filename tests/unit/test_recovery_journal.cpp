@@ -1,0 +1,360 @@
+// The recovery journal: its records replayed (whole, cut off, damaged, compacted), the writer's
+// file on disk (mode, lock, compaction, removal), and the main window bringing the text back
+// at start, also when the document's file changed or is gone.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "forms/main/Stringslib.h"
+#include "platform/dialogs/MessageBox.h"
+#include "recovery/JournalFolder.h"
+#include "recovery/JournalFormat.h"
+#include "recovery/JournalWriter.h"
+#include "tests/support/EditorTyping.h"
+#include "tests/support/QuilletForms.h"
+#include "tests/support/ScriptedSeam.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMain.h"
+
+using recovery::DocumentInfo;
+
+namespace {
+
+QByteArray Journal(const QByteArray& snapshot, const QList<QByteArray>& records) {
+    QByteArray out = recovery::JournalHeader();
+    out += recovery::DocumentRecord(
+        {QStringLiteral("/tmp/a.txt"), QStringLiteral("a.txt"), QStringLiteral("a.txt")});
+    out += recovery::SnapshotRecord(snapshot);
+    for (const QByteArray& r : records) out += r;
+    return out;
+}
+
+QByteArray Edit(qsizetype at, qsizetype removed, const QByteArray& inserted) {
+    return recovery::EditRecord(at, removed, inserted);
+}
+
+QString Question(const QString& title) {
+    return QStringLiteral("Quillet did not close normally, and the unsaved text of ") + title +
+           QStringLiteral(" was kept.\nBring it back?");
+}
+
+constexpr unsigned kQuestionStyle = MB_YESNO | MB_ICONQUESTION;
+
+int ModeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+QStringList JournalsIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.journal*")}, QDir::Files | QDir::Hidden);
+}
+
+}  // namespace
+
+class RecoveryJournalTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString Folder() const { return recovery::JournalFolder(); }
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+    // What a copy that was killed leaves: the journal of `form` as it is on disk now, under a
+    // name that no running writer holds.
+    void LeaveJournalOf(TMainForm& form) {
+        form.Journal().Flush();
+        const QString live = form.Journal().Path();
+        QVERIFY(!live.isEmpty());
+        QVERIFY(QFile::copy(live, Folder() + QStringLiteral("/left.journal")));
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        QDir(Folder()).removeRecursively();
+        // The document's state outlives a window, as it does in the program.
+        DocPath.clear();
+        DocModified = 0;
+    }
+
+    void replay_data() {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<bool>("replays");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("edits");
+        const QByteArray whole = Journal("ab\r\ncd", {Edit(2, 0, "X"), Edit(0, 1, "yz")});
+        QTest::newRow("snapshot only") << Journal("hello", {}) << true << QByteArray("hello") << 0;
+        QTest::newRow("inserts and removals") << whole << true << QByteArray("yzbX\r\ncd") << 2;
+        QTest::newRow("a break inserted and removed")
+            << Journal("ab", {Edit(1, 0, "\r\n"), Edit(0, 1, ""), Edit(0, 2, "")}) << true
+            << QByteArray("b") << 3;
+        QTest::newRow("last record cut off")
+            << whole.left(whole.size() - 3) << true << QByteArray("abX\r\ncd") << 1;
+        QByteArray damaged = whole;
+        damaged[damaged.size() - 20] = 'Q';
+        QTest::newRow("last record damaged") << damaged << true << QByteArray("abX\r\ncd") << 1;
+        QTest::newRow("edit past the end")
+            << Journal("abc", {Edit(1, 1, "B"), Edit(3, 1, "x"), Edit(0, 0, "z")}) << true
+            << QByteArray("aBc") << 1;
+        QTest::newRow("edit splitting a break")
+            << Journal("a\r\nb", {Edit(2, 0, "x")}) << true << QByteArray("a\r\nb") << 0;
+        QTest::newRow("compacted: the later snapshot wins")
+            << Journal("old",
+                       {Edit(0, 3, "new"), recovery::SnapshotRecord("fresh"), Edit(5, 0, "!")})
+            << true << QByteArray("fresh!") << 1;
+        QTest::newRow("every byte kept")
+            << Journal(QByteArray("\0\x81\xff", 3), {Edit(1, 0, QByteArray("\0\r\n", 3))}) << true
+            << QByteArray("\0\0\r\n\x81\xff", 6) << 1;
+        QTest::newRow("no snapshot")
+            << (recovery::JournalHeader() + Edit(0, 0, "x")) << false << QByteArray() << 0;
+        QTest::newRow("snapshot cut off")
+            << Journal("hello", {}).chopped(1) << false << QByteArray() << 0;
+        QTest::newRow("not a journal") << QByteArray("hello world") << false << QByteArray() << 0;
+        QTest::newRow("empty") << QByteArray() << false << QByteArray() << 0;
+    }
+
+    void replay() {
+        QFETCH(QByteArray, journal);
+        QFETCH(bool, replays);
+        QFETCH(QByteArray, text);
+        QFETCH(int, edits);
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(journal);
+        QCOMPARE(r.has_value(), replays);
+        if (!r) return;
+        QCOMPARE(r->text, text);
+        QCOMPARE(r->edits, edits);
+        QCOMPARE(r->info.title, QStringLiteral("a.txt"));
+        QVERIFY(r->validBytes <= journal.size());
+    }
+
+    // The writer's file: private, locked while it writes, the text of the last edit, smaller
+    // after a compaction, gone after Discard.
+    void writerOnDisk() {
+        const QString folder = Folder();
+        recovery::JournalWriter writer(folder, std::chrono::milliseconds(5));
+        const DocumentInfo info{Path(QStringLiteral("d.txt")), QStringLiteral("d.txt"),
+                                QStringLiteral("d.txt")};
+        QByteArray text("start\r\n");
+        writer.Begin(text, info);
+        for (int i = 0; i < 2000; ++i) {
+            const QByteArray word = QByteArray::number(i) + ' ';
+            writer.Edit(text.size(), 0, word);
+            text += word;
+            if (i % 7 == 0) {
+                writer.Edit(0, 1, "S");
+                text[0] = 'S';
+            }
+        }
+        writer.Flush();
+        const QString path = writer.Path();
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(ModeOf(path), 0600);
+        QCOMPARE(ModeOf(folder), 0700);
+        std::optional<recovery::Replayed> r = recovery::ReplayJournal(BytesOf(path));
+        QVERIFY(r);
+        QCOMPARE(r->text, text);
+        QCOMPARE(r->info, info);
+        // Held by this writer: no copy takes it for one left behind.
+        QVERIFY(recovery::FindLeftJournals(folder).empty());
+
+        const qint64 before = QFileInfo(path).size();
+        writer.Compact(text);
+        writer.Edit(text.size(), 0, "end");
+        text += "end";
+        writer.Flush();
+        QCOMPARE(writer.Path(), path);
+        QVERIFY2(QFileInfo(path).size() < before / 2,
+                 qPrintable(QStringLiteral("%1 bytes before, %2 after")
+                                .arg(before)
+                                .arg(QFileInfo(path).size())));
+        r = recovery::ReplayJournal(BytesOf(path));
+        QVERIFY(r);
+        QCOMPARE(r->text, text);
+        QCOMPARE(r->info, info);
+        QCOMPARE(r->edits, 1);
+
+        writer.Discard();
+        writer.Flush();
+        QCOMPARE(JournalsIn(folder), QStringList());
+    }
+
+    // Edits beyond the bound ask for a compaction; the main window then makes one.
+    void compactionIsAsked() {
+        recovery::JournalWriter writer(Folder(), std::chrono::milliseconds(5));
+        writer.Begin("x", {});
+        QVERIFY(!writer.WantsCompaction());
+        const QByteArray block(64 * 1024, 'k');
+        for (int i = 0; i < 17 && !writer.WantsCompaction(); ++i) writer.Edit(0, 0, block);
+        QVERIFY(writer.WantsCompaction());
+        writer.Compact("x");
+        QVERIFY(!writer.WantsCompaction());
+        writer.Discard();
+    }
+
+    // A journal a killed copy left is offered before anything else; Yes brings the text back
+    // as a modified document with its path and title, exactly, whatever became of the file.
+    void bringsBackText_data() {
+        QTest::addColumn<QString>("afterwards");
+        QTest::newRow("file unchanged") << QString();
+        QTest::newRow("file rewritten") << QStringLiteral("rewrite");
+        QTest::newRow("file deleted") << QStringLiteral("delete");
+        QTest::newRow("new document") << QStringLiteral("new");
+    }
+
+    void bringsBackText() {
+        QFETCH(QString, afterwards);
+        const QString file = Path(QStringLiteral("notes.txt"));
+        WriteBytes(file, "line one\nline two\n");
+        QByteArray expected;
+        QString caption;
+        {
+            ScriptedSeam seam;
+            QuilletForms forms;
+            TMainForm& main = *forms.main;
+            if (afterwards != u"new") {
+                seam.ExpectOpenDialog([&](TOpenDialog& d) {
+                    d.FileName = file;
+                    return true;
+                });
+                main.Open1Click();
+            }
+            QVERIFY(forms.FocusedEditor());
+            TypeIntoEditor(main, QStringLiteral("Added "));
+            QTest::keyClick(EditorKeyTarget(main), Qt::Key_End);
+            QTest::keyClick(EditorKeyTarget(main), Qt::Key_Backspace);
+            QTest::keyClick(EditorKeyTarget(main), Qt::Key_Return);
+            TypeIntoEditor(main, QStringLiteral("z"));
+            expected = main.RichEdit->Text();
+            caption = main.windowTitle();
+            LeaveJournalOf(main);
+            QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+            DocModified = 0;  // the window goes without a question, as a killed one would
+        }
+        if (afterwards == u"rewrite") WriteBytes(file, "something else entirely");
+        if (afterwards == u"delete") QVERIFY(QFile::remove(file));
+        const QString title =
+            afterwards == u"new" ? QStringLiteral("Noname.txt") : QStringLiteral("notes.txt");
+        ScriptedSeam seam;
+        seam.ExpectMessageBox(Question(title), QStringLiteral("Confirm"), kQuestionStyle, IDYES);
+        QuilletForms forms;
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(forms.main->RichEdit->Text(), expected);
+        QCOMPARE(DocModified, 1);
+        QCOMPARE(DocTitle, title);
+        QCOMPARE(DocPath, afterwards == u"new" ? QString() : file);
+        QCOMPARE(forms.main->windowTitle(), caption);
+        // The old journal gave way to this copy's, which holds the same text.
+        QCOMPARE(JournalsIn(Folder()).size(), 1);
+        QVERIFY(recovery::FindLeftJournals(Folder()).empty());
+        if (afterwards != u"new") {
+            // The next Save writes to the same file, with LF breaks as the file had them.
+            forms.main->OnSaveClick();
+            QCOMPARE(BytesOf(file), QByteArray(expected).replace("\r\n", "\n"));
+            forms.main->Journal().Flush();
+            QCOMPARE(JournalsIn(Folder()), QStringList());
+        }
+        DocModified = 0;
+    }
+
+    // No removes the journal, and the next start asks nothing.
+    void noRemovesJournal() {
+        {
+            ScriptedSeam seam;
+            QuilletForms forms;
+            QVERIFY(forms.FocusedEditor());
+            TypeIntoEditor(*forms.main, QStringLiteral("lost"));
+            LeaveJournalOf(*forms.main);
+            DocModified = 0;
+        }
+        {
+            ScriptedSeam seam;
+            seam.ExpectMessageBox(Question(QStringLiteral("Noname.txt")), QStringLiteral("Confirm"),
+                                  kQuestionStyle, IDNO);
+            QuilletForms forms;
+            QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+            QCOMPARE(forms.main->RichEdit->Text(), QByteArray());
+            QCOMPARE(DocModified, 0);
+        }
+        QCOMPARE(JournalsIn(Folder()), QStringList());
+        ScriptedSeam seam;  // any question fails the test
+        QuilletForms forms;
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+    }
+
+    // A close without changes, a save and New after No each leave no journal.
+    void normalEndsLeaveNone() {
+        ScriptedSeam seam;
+        auto forms = std::make_unique<QuilletForms>();
+        TMainForm& main = *forms->main;
+        QVERIFY(forms->FocusedEditor());
+        TypeIntoEditor(main, QStringLiteral("abc"));
+        main.Journal().Flush();
+        QCOMPARE(JournalsIn(Folder()).size(), 1);
+        seam.ExpectMessageBox(QStringLiteral("Save Changes to:\nNoname.txt?"),
+                              QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION, IDNO);
+        main.New1Click();
+        main.Journal().Flush();
+        QCOMPARE(JournalsIn(Folder()), QStringList());
+
+        TypeIntoEditor(main, QStringLiteral("def"));
+        const QString file = Path(QStringLiteral("saved.txt"));
+        seam.ExpectSaveDialog([&](TSaveDialog& d) {
+            d.FileName = file;
+            return true;
+        });
+        main.OnSaveClick();
+        main.Journal().Flush();
+        QCOMPARE(JournalsIn(Folder()), QStringList());
+
+        TypeIntoEditor(main, QStringLiteral("ghi"));
+        seam.ExpectMessageBox(QStringLiteral("Save Changes to:\nsaved.txt?"),
+                              QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION, IDNO);
+        main.close();
+        forms.reset();
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(JournalsIn(Folder()), QStringList());
+    }
+
+    // The file rewritten by another program while the window was away: the editor offers to
+    // read it again; No keeps the text, Yes reads the new content.
+    void changedOnDiskOffersReload() {
+        const QString file = Path(QStringLiteral("shared.txt"));
+        WriteBytes(file, "first\n");
+        ScriptedSeam seam;
+        QuilletForms forms;
+        TMainForm& main = *forms.main;
+        seam.ExpectOpenDialog([&](TOpenDialog& d) {
+            d.FileName = file;
+            return true;
+        });
+        main.Open1Click();
+        QVERIFY(forms.FocusedEditor());
+        const QString question = file + QStringLiteral(
+                                            "\nhas been changed by another program.\nRead it "
+                                            "again?");
+        const unsigned style = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+        for (const int answer : {IDNO, IDYES}) {
+            WriteBytes(file, answer == IDNO ? "second, longer\n" : "third\n");
+            seam.ExpectMessageBox(question, QStringLiteral("Confirm"), style, answer);
+            QEvent activation(QEvent::ActivationChange);
+            QApplication::sendEvent(&main, &activation);
+            QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+            QCOMPARE(main.RichEdit->Text(),
+                     answer == IDNO ? QByteArray("first\r\n") : QByteArray("third\r\n"));
+            QCOMPARE(DocModified, 0);
+        }
+        // Asked once a change: activating again asks nothing.
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(&main, &activation);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+    }
+};
+
+QUILLET_TEST_MAIN(RecoveryJournalTest)
+#include "test_recovery_journal.moc"
