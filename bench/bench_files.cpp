@@ -84,6 +84,18 @@ void LoadIntoEditor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kDocumentSize);
 }
 
+// Telling the encoding of the 100 MB file (range(0) = 0: the Windows-1252 one above; 1: the
+// same made UTF-8), the part of a load that reading UTF-8 added.
+void DetectEncoding(benchmark::State& state) {
+    static const QByteArray windows1252 = MakeDocument();
+    static const QByteArray utf8 = QString::fromLatin1(windows1252).toUtf8();
+    const QByteArray& bytes = state.range(0) != 0 ? utf8 : windows1252;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        benchmark::DoNotOptimize(TextEncoding::DetectEncoding(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 void SaveFromEditor(benchmark::State& state) {
     Fixture& f = Files();
     TRichEdit editor;
@@ -99,6 +111,7 @@ void SaveFromEditor(benchmark::State& state) {
 BENCHMARK(LoadThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SaveThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(DetectEncoding)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveFromEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

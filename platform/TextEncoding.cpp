@@ -16,6 +16,7 @@ constexpr qsizetype kUtf16MarkSize = 2;
 // Stray bytes a UTF-8 file may have without valid multi-byte characters to vouch for it.
 constexpr qsizetype kBytesPerStray = 16 * 1024;
 constexpr qsizetype kMultiBytePerStray = 8;
+constexpr qsizetype kScanBlock = qsizetype{1} << 20;
 
 bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype size) {
     return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size_t(size)) == 0;
@@ -28,6 +29,30 @@ bool EightAscii(const char* p) {
     quint64 word = 0;
     std::memcpy(&word, p, sizeof word);
     return (word & 0x8080808080808080ull) == 0;
+}
+
+// Scans the sequences that start in [p, stop), which may end as far as end; returns where the
+// next one starts.
+const char* ScanUtf8Block(const char* p, const char* stop, const char* end,
+                          TextEncoding::Utf8Scan& scan) {
+    while (p < stop) {
+        // Most text is ASCII: eight bytes a step while it lasts.
+        while (stop - p >= 8 && EightAscii(p)) p += 8;
+        if (p >= stop) break;
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = TextEncoding::Utf8SequenceLength(p, end);
+        if (length == 0) {
+            ++scan.stray;
+            ++p;
+        } else {
+            ++scan.multiByte;
+            p += length;
+        }
+    }
+    return p;
 }
 
 // UTF-8 apart from at most a few stray bytes: the rule that tells it from Windows-1252. The
@@ -80,25 +105,7 @@ int Utf8SequenceLength(const char* p, const char* end) {
 
 Utf8Scan ScanUtf8(const char* data, qsizetype size) {
     Utf8Scan scan;
-    const char* p = data;
-    const char* const end = data + size;
-    while (p < end) {
-        // Most text is ASCII: eight bytes a step while it lasts.
-        while (end - p >= 8 && EightAscii(p)) p += 8;
-        if (p == end) break;
-        if (static_cast<unsigned char>(*p) < 0x80) {
-            ++p;
-            continue;
-        }
-        const int length = Utf8SequenceLength(p, end);
-        if (length == 0) {
-            ++scan.stray;
-            ++p;
-        } else {
-            ++scan.multiByte;
-            p += length;
-        }
-    }
+    ScanUtf8Block(data, data + size, data + size, scan);
     return scan;
 }
 
@@ -112,8 +119,22 @@ FileEncoding DetectEncoding(const QByteArray& file) {
     }
     const bool mark = StartsWith(file, kUtf8Mark, kUtf8MarkSize);
     const qsizetype skip = mark ? kUtf8MarkSize : 0;
-    const Utf8Scan scan = ScanUtf8(file.constData() + skip, file.size() - skip);
-    if (IsMostlyUtf8(scan, file.constData() + skip, file.size() - skip)) {
+    const char* const begin = file.constData() + skip;
+    const char* const end = file.constData() + file.size();
+    const qsizetype size = end - begin;
+    Utf8Scan scan;
+    for (const char* p = begin; p < end;) {
+        p = ScanUtf8Block(p, end - p > kScanBlock ? p + kScanBlock : end, end, scan);
+        // Windows-1252 for certain once neither way to UTF-8 remains open: the rest of the
+        // file, all of it in two-byte characters, could not outnumber the stray bytes eight
+        // to one, and there are too many of them for the file's size.
+        const qsizetype mostMoreMultiByte = (end - p) / 2;
+        if (scan.multiByte + mostMoreMultiByte < kMultiBytePerStray * scan.stray &&
+            scan.stray * kBytesPerStray > size) {
+            break;
+        }
+    }
+    if (IsMostlyUtf8(scan, begin, size)) {
         result.byteOrderMark = mark;
         return result;
     }
