@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
 constexpr qsizetype kUtf8MarkSize = 3;
 constexpr qsizetype kUtf16MarkSize = 2;
 // Stray bytes a UTF-8 file may have without valid multi-byte characters to vouch for it.
-constexpr qsizetype kBytesPerStray = 16 * 1024;
+constexpr qsizetype kBytesPerStray = qsizetype{16} * 1024;
 constexpr qsizetype kMultiBytePerStray = 8;
 constexpr qsizetype kScanBlock = qsizetype{1} << 20;
 
@@ -23,6 +23,26 @@ bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype size) {
 }
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// What a lead byte starts: the sequence's length (0 for no sequence) and the range its second
+// byte must lie in, which keeps out overlong forms, surrogates and code points beyond U+10FFFF.
+struct Shape {
+    int length;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+};
+
+Shape ShapeOfLead(unsigned char b) {
+    if (b < 0x80) return {1};
+    if (b >= 0xC2 && b <= 0xDF) return {2};
+    if (b == 0xE0) return {3, 0xA0, 0xBF};
+    if (b == 0xED) return {3, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return {3};
+    if (b == 0xF0) return {4, 0x90, 0xBF};
+    if (b == 0xF4) return {4, 0x80, 0x8F};
+    if (b >= 0xF1 && b <= 0xF3) return {4};
+    return {0};
+}
 
 // True when the eight bytes at p are all ASCII.
 bool EightAscii(const char* p) {
@@ -83,24 +103,13 @@ namespace TextEncoding {
 
 int Utf8SequenceLength(const char* p, const char* end) {
     const auto* s = reinterpret_cast<const unsigned char*>(p);
-    const unsigned char b = s[0];
-    if (b < 0x80) return 1;
-    const qsizetype room = end - p;
-    if (b >= 0xC2 && b <= 0xDF) return room >= 2 && IsContinuation(s[1]) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        if (room < 3 || !IsContinuation(s[1]) || !IsContinuation(s[2])) return 0;
-        if (b == 0xE0 && s[1] < 0xA0) return 0;   // overlong
-        if (b == 0xED && s[1] >= 0xA0) return 0;  // a surrogate
-        return 3;
+    const Shape shape = ShapeOfLead(s[0]);
+    if (shape.length <= 1) return shape.length;
+    if (end - p < shape.length || s[1] < shape.secondLow || s[1] > shape.secondHigh) return 0;
+    for (int i = 2; i < shape.length; ++i) {
+        if (!IsContinuation(s[i])) return 0;
     }
-    if (b >= 0xF0 && b <= 0xF4) {
-        if (room < 4 || !IsContinuation(s[1]) || !IsContinuation(s[2]) || !IsContinuation(s[3]))
-            return 0;
-        if (b == 0xF0 && s[1] < 0x90) return 0;   // overlong
-        if (b == 0xF4 && s[1] >= 0x90) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
+    return shape.length;
 }
 
 Utf8Scan ScanUtf8(const char* data, qsizetype size) {

@@ -1,6 +1,7 @@
 #include "platform/editor/textedit/EditCore.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <vector>
 
 #include "platform/editor/textedit/ByteSearch.h"
@@ -165,12 +166,13 @@ qsizetype EditCore::PrevChar(qsizetype pos) const {
         at = buffer_.CharStartBefore(at);
         charStarts.push_back(at);
     }
+    std::reverse(charStarts.begin(), charStarts.end());
     QString text;
     std::vector<qsizetype> starts;
-    for (auto it = charStarts.rbegin(); it != charStarts.rend(); ++it) {
-        const char32_t c = buffer_.CharAt(*it);
+    for (const qsizetype start : charStarts) {
+        const char32_t c = buffer_.CharAt(start);
         for (qsizetype u = 0, n = QChar::requiresSurrogates(c) ? 2 : 1; u < n; ++u)
-            starts.push_back(*it);
+            starts.push_back(start);
         text += QString::fromUcs4(&c, 1);
     }
     starts.push_back(pos);

@@ -25,6 +25,16 @@ void DrawStandIn(QPainter& p, const TextLayout& layout, const QRectF& box, const
     p.setFont(font);
 }
 
+// A character drawn on its own, outside a run of text: a tab (only its selection shows) or a
+// stand-in.
+void DrawAlone(QPainter& p, const TextLayout& layout, const TextLayout::Char& c, const QRectF& box,
+               bool selected, const RowStyle& s) {
+    if (selected) p.fillRect(box, s.highlight);
+    if (c.standIn) {
+        DrawStandIn(p, layout, box, layout.CharText(c), selected ? s.highlightedText : s.text);
+    }
+}
+
 }  // namespace
 
 RowDrawn DrawRow(QPainter& p, const TextLayout& layout, const TextLayout::Row& row,
@@ -59,17 +69,14 @@ RowDrawn DrawRow(QPainter& p, const TextLayout& layout, const TextLayout::Row& r
             runSelected = selected;
         }
         const qreal w = layout.CharAdvance(c, x);
-        const QRectF box(s.left + x - s.scrollX, top, w, lineHeight);
-        if (alone && selected) p.fillRect(box, s.highlight);
-        if (c.standIn)
-            DrawStandIn(p, layout, box, layout.CharText(c), selected ? s.highlightedText : s.text);
         if (alone) {
-            x += w;
-            runX = x;
+            DrawAlone(p, layout, c, QRectF(s.left + x - s.scrollX, top, w, lineHeight), selected,
+                      s);
+            runX = x + w;
         } else {
             run += layout.CharText(c);
-            x += w;
         }
+        x += w;
         at = c.pos + c.length;
         return true;
     });
