@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "bench/support/BenchMain.h"
@@ -49,12 +51,18 @@ void BM_KeystrokeJournaled(benchmark::State& state) {
     form->RichEdit->SetSelStart(form->RichEdit->TextLength() / 2);
     form->RichEdit->SetSelLength(0);
     QWidget* target = form->RichEdit->focusProxy();
+    // The slowest key too: the first one hands the whole text to the journal.
+    double slowest = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(target, &press);
         QApplication::processEvents();
         benchmark::DoNotOptimize(form->RichEdit->grab());
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
     }
+    state.counters["slowest_ms"] = slowest;
     state.counters["journal_bytes"] = 0;
     if (state.range(3)) {
         form->Journal().Flush();

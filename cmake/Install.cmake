@@ -40,26 +40,48 @@ install(CODE "
     string(MD5 destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     set(page ${CMAKE_CURRENT_BINARY_DIR}/man/\${destination}/quillet.1)
     configure_file(${QUILLET_PACKAGING_DIR}/quillet.1.in \${page} @ONLY)
-    file(INSTALL \${page}
+    # Compressed, without a time stamp, so the same page gives the same bytes.
+    execute_process(COMMAND gzip -9nkf \${page} COMMAND_ERROR_IS_FATAL ANY)
+    file(INSTALL \${page}.gz
         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
 ")
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillet)
-# The about box reads this file from the current folder; the installed copy is there to be
-# read, or to start the editor beside. OPTIONAL: a tree without the file still installs.
+# The copyright file in Debian's machine-readable form, and the changelog, compressed as
+# Debian keeps it.
+set(QUILLET_MAINTAINER "Quillet maintainers <maintainers@users.noreply.c-seed-471353e5.example>")
+configure_file(${QUILLET_PACKAGING_DIR}/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright @ONLY)
+configure_file(${QUILLET_PACKAGING_DIR}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+    COMMAND gzip -9nkf ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+    COMMENT "Compressing the changelog")
+add_custom_target(quillet_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillet)
+# The about box reads this file from the current folder, and this installed copy when the
+# current folder has none. OPTIONAL: a tree without the file still installs.
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/About Quillet.txt"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/quillet OPTIONAL)
+# The program finds its installed data from its own folder, whatever the prefix.
+file(RELATIVE_PATH QUILLET_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_DATADIR}/quillet)
+set_property(SOURCE platform/shell/InstalledData.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS QUILLET_DATA_FROM_BIN="${QUILLET_DATA_FROM_BIN}")
 
 # The Debian package: the shared libraries the program links give most dependencies; the
 # SVG icon engine is a plugin, so its package is named by hand.
 set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VENDOR "The Quillet developers")
-set(CPACK_PACKAGE_CONTACT "Quillet maintainers <maintainers@users.noreply.c-seed-471353e5.example>")
+set(CPACK_PACKAGE_CONTACT ${QUILLET_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLET_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small, fast, dependable plain-text editor")
+# The lines of the long description stay within 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quillet edits one plain-text file at a time in a single window: New, Open, Save and\n"
-    "Save As with a prompt before unsaved text is lost, cut, copy, paste and undo, find and\n"
-    "replace, printing, and a choice of font and background colour. Every byte of a file\n"
-    "survives a load and a save.")
+    "Quillet edits one plain-text file at a time in a single window: New, Open,\n"
+    "Save and Save As with a prompt before unsaved text is lost, cut, copy, paste\n"
+    "and undo, find and replace, printing, and a choice of font and background\n"
+    "colour. Every byte of a file survives a load and a save.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -22,8 +22,8 @@ int LockUnheld(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return -1;
-    struct stat opened {
-    }, named{};
+    struct stat opened {};
+    struct stat named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
         ::lstat(name.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
         opened.st_dev != named.st_dev || !S_ISREG(opened.st_mode)) {

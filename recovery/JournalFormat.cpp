@@ -147,7 +147,7 @@ bool ApplyEdit(const char* p, qsizetype size, GapText& text) {
     const auto length = static_cast<uint64_t>(text.Size());
     if (pos > length || removed > length - pos) return false;
     const auto at = static_cast<qsizetype>(pos);
-    const auto to = static_cast<qsizetype>(pos + removed);
+    const qsizetype to = at + static_cast<qsizetype>(removed);
     const auto splits = [&text](qsizetype q) {
         return q > 0 && q < text.Size() && text.At(q - 1) == '\r' && text.At(q) == '\n';
     };
@@ -158,7 +158,7 @@ bool ApplyEdit(const char* p, qsizetype size, GapText& text) {
 
 }  // namespace
 
-QByteArray JournalHeader() { return QByteArray(kJournalMagic, kJournalMagicSize); }
+QByteArray JournalHeader() { return QByteArray(kJournalMagic.data(), kJournalMagicSize); }
 
 QByteArray DocumentRecord(const DocumentInfo& info) {
     QByteArray payload;

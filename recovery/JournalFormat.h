@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // The recovery journal's file: a header, then records. Each record is its kind, the length of
 // its payload, the payload and a CRC-32 of kind and payload, so a record cut off by a crash or
@@ -15,8 +16,8 @@
 // two. A journal holds its own base text and so never depends on the document's file.
 namespace recovery {
 
-inline constexpr char kJournalMagic[] = "QUILLETJ1\n";
-inline constexpr qsizetype kJournalMagicSize = sizeof(kJournalMagic) - 1;
+inline constexpr std::string_view kJournalMagic = "QUILLETJ1\n";
+inline constexpr auto kJournalMagicSize = static_cast<qsizetype>(kJournalMagic.size());
 
 // What a journal says of its document.
 struct DocumentInfo {

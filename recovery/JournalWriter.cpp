@@ -31,9 +31,8 @@ void SyncFolder(const QString& folder) {
 
 // Joins an edit to the one before it when it goes on where that one left off: typing, and
 // backspacing over what was just typed. The journal then holds a word, not its letters.
-bool MergeInto(qsizetype& position, qsizetype& removed, QByteArray& inserted, qsizetype nextPos,
-               qsizetype nextRemoved, const QByteArray& nextInserted) {
-    (void)removed;
+bool MergeInto(qsizetype position, QByteArray& inserted, qsizetype nextPos, qsizetype nextRemoved,
+               const QByteArray& nextInserted) {
     const qsizetype end = position + inserted.size();
     if (nextRemoved == 0 && nextPos == end) {
         inserted += nextInserted;
@@ -113,12 +112,16 @@ QString JournalWriter::Path() const {
 }
 
 void JournalWriter::Enqueue(Item item) {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
+        first = queue_.empty();
         queue_.push_back(std::move(item));
         ++enqueued_;
     }
-    wake_.notify_all();
+    // Only the first item wakes the thread; it then waits out the delay for the rest, so a
+    // burst of edits (Replace All) costs no wake-up each.
+    if (first) wake_.notify_all();
 }
 
 void JournalWriter::Run() {
@@ -148,8 +151,8 @@ void JournalWriter::Process(std::vector<Item>& batch) {
             case Item::Kind::Edit:
                 if (!edits.empty()) {
                     Item& last = edits.back();
-                    if (MergeInto(last.position, last.removed, last.bytes, item.position,
-                                  item.removed, item.bytes))
+                    if (MergeInto(last.position, last.bytes, item.position, item.removed,
+                                  item.bytes))
                         break;
                 }
                 edits.push_back(std::move(item));

@@ -1,8 +1,10 @@
 // The main window's commands: every menu item and toolbar button is one row of its table,
 // with all that makes it (caption, shortcut, picture, accessible name, handler).
 #include <QCoreApplication>
+#include <QTimer>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "forms/Binding.h"
 #include "forms/main/MainPictures.h"
@@ -184,6 +186,14 @@ void TMainForm::BindHandlers() {
     // The ends of a run that come from outside: a signal, the session's log-off query.
     Application->OnTerminationSignal = [this] { OnTerminationSignal(); };
     Application->OnLogOffQuery = [this](bool mayInteract) { return OnLogOffQuery(mayInteract); };
+    // Files dropped on the window or its editor are opened.
+    setAcceptDrops(true);
+    RichEdit->OnDropFiles = [this](const QStringList& files) { DropFiles(files); };
+    dropTimer_ = new QTimer(this);
+    dropTimer_->setSingleShot(true);
+    dropTimer_->setInterval(0);
+    connect(dropTimer_, &QTimer::timeout, this,
+            [this] { Guarded([this] { OpenDroppedFiles(std::exchange(droppedFiles_, {})); }); });
     FindDialog.OnFind = GuardedHandler(this, &F::OnFindCommand);
     ReplaceDialog.OnFind = GuardedHandler(this, &F::OnFindReplace);
     ReplaceDialog.OnReplace = GuardedHandler(this, &F::OnReplaceCommand);

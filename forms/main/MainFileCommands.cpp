@@ -1,13 +1,32 @@
 // The file commands, the save prompt and the document they act on.
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/shell/Application.h"
 #include "platform/shell/Caption.h"
 
 namespace {
 
 const QString kNewTitle = QStringLiteral("Unknown.txt");
+
+// The folder of the document, where the file dialogs start; empty when it has no file.
+QString DocFolder() { return DocPath.isEmpty() ? QString() : QFileInfo(DocPath).absolutePath(); }
+
+// The files of this computer that a drag brings.
+QStringList LocalFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    return files;
+}
 
 }  // namespace
 
@@ -49,7 +68,10 @@ void TMainForm::SaveFile() {
 }
 
 void TMainForm::SaveFileAs() {
-    if (!DocPath.isEmpty()) SaveDialog.FileName = DocTitle;
+    if (!DocPath.isEmpty()) {
+        SaveDialog.FileName = DocTitle;
+        SaveDialog.InitialDir = DocFolder();
+    }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
     const QByteArray text = RichEdit->Text();
@@ -65,6 +87,7 @@ void TMainForm::New1Click() {
 
 void TMainForm::Open1Click() {
     if (!CanDiscardChanges()) return;
+    if (!DocPath.isEmpty()) OpenText.InitialDir = DocFolder();
     if (!OpenText.Execute()) return;
     LoadDocument(OpenText.FileName);
 }
@@ -75,6 +98,28 @@ void TMainForm::LoadDocument(const QString& path) {
     // Kept as given: a relative name is resolved against the current folder at each save.
     SetDocument(path, StripDirectory(path), RichEdit->Text(), document.lineBreak,
                 document.encoding);
+}
+
+void TMainForm::OpenDroppedFiles(const QStringList& files) {
+    // One document at a time: the first file dropped.
+    if (files.isEmpty() || !CanDiscardChanges()) return;
+    LoadDocument(files.constFirst());
+}
+
+void TMainForm::DropFiles(const QStringList& files) {
+    droppedFiles_ = files;
+    dropTimer_->start();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(*event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    DropFiles(files);
 }
 
 void TMainForm::OnSaveClick() { SaveFile(); }

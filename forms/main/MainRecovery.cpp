@@ -46,6 +46,7 @@ void TMainForm::JournalEdit(int position, int removedLength, const QByteArray& i
         journalBase_.clear();
     }
     keepJournal_ = false;
+    sessionEnding_ = false;
     journal_->Edit(position, removedLength, inserted);
     if (journal_->WantsCompaction() && !compactionDue_) {
         // Once the keystroke is done: the whole text is read only now and then.
@@ -99,6 +100,7 @@ bool TMainForm::OnLogOffQuery(bool mayInteract) {
     if (!mayInteract) {
         // No questions allowed: nothing is lost all the same, and the next start asks.
         keepJournal_ = true;
+        sessionEnding_ = true;
         journal_->Flush();
         StoreQuietly([this] { SaveSettings(); });
         return true;
@@ -108,5 +110,6 @@ bool TMainForm::OnLogOffQuery(bool mayInteract) {
     if (!canClose) return false;
     // Agreed like a close: the text the user chose not to save goes with this run.
     keepJournal_ = false;
+    sessionEnding_ = true;
     return true;
 }

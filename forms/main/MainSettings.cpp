@@ -39,10 +39,10 @@ TSettings CurrentSettings(const TMainForm& form) {
 void TMainForm::LoadSettings() {
     const TSettings s = ReadSettings(ShowSettingsError);
 
-    QRect bounds(s.Window_Left, s.Window_Top, s.Window_Width, s.Window_Height);
-    // A window stored off every screen would be out of the user's reach.
-    bounds.moveTopLeft(ReachablePosition(bounds));
-    SetFormBounds(*this, bounds);
+    // A window stored off every screen, or larger than the screen, would be out of the user's
+    // reach.
+    SetFormBounds(*this, ReachableBounds(QPoint(s.Window_Left, s.Window_Top),
+                                         QSize(s.Window_Width, s.Window_Height)));
 
     RichEdit->SetColor(s.BackColor);
     TFont font = RichEdit->Font();

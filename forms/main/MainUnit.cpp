@@ -56,6 +56,13 @@ void TMainForm::OnCloseQuery(bool& CanClose) {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Refused until the close query agrees; an error inside it leaves the window open.
     event->ignore();
+    // The session's end closes the window after its log-off query has run: asked once.
+    if (sessionEnding_) {
+        if (!keepJournal_) journal_->Discard();
+        event->accept();
+        Application->Terminate();
+        return;
+    }
     bool canClose = true;
     OnCloseQuery(canClose);
     if (canClose) {

@@ -16,6 +16,7 @@
 #include "platform/shell/ImageList.h"
 
 class QLabel;
+class QTimer;
 namespace recovery {
 class JournalWriter;
 }
@@ -132,6 +133,9 @@ class TMainForm : public QMainWindow {
     void UndoMenuClick();
     // Every change of the editor's text.
     void RichEditChange();
+    // Files dropped on the window or the editor: the first is opened as Open opens a file,
+    // with the save prompt first.
+    void OpenDroppedFiles(const QStringList& files);
 
     // The menu-icon rule: the menu shows ImageList1's pictures while IconToggle is true.
     void ApplyMenuIconRule();
@@ -151,6 +155,9 @@ class TMainForm : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere on the window; the editor hands over its own.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
@@ -158,6 +165,9 @@ class TMainForm : public QMainWindow {
     void SaveFile();
     void SaveFileAs();
     bool CanDiscardChanges();
+    // Opens dropped files once the drop is over, so the drag's source is not held while the
+    // save prompt or an error waits for the user.
+    void DropFiles(const QStringList& files);
 
     // The document the window now holds: its path (empty for none), its title, which the
     // caption shows, its text as the file holds it (empty for a new one), and the breaks and
@@ -188,12 +198,18 @@ class TMainForm : public QMainWindow {
     void RememberFileStamp();
 
     QLabel* statusText_ = nullptr;
+    // The files of the last drop, and the timer that opens them once the drop is over.
+    QStringList droppedFiles_;
+    QTimer* dropTimer_ = nullptr;
     std::unique_ptr<recovery::JournalWriter> journal_;
     QByteArray journalBase_;
     bool compactionDue_ = false;
     // Set where the run ends without a close (a signal, a log-off without questions): the
     // journal is left for the next start. Any other end removes it.
     bool keepJournal_ = false;
+    // Set when the session's log-off query agreed, until the next edit: the close that ends
+    // the session then asks nothing again.
+    bool sessionEnding_ = false;
     // The file as it was last read or saved: size, modification time and identity.
     struct FileStamp {
         bool exists = false;

@@ -15,7 +15,9 @@ class TOpenDialog {
     QWidget* Owner = nullptr;
     QString Filter;       // "Description|pattern|Description|pattern..."
     int FilterIndex = 1;  // 1-based
-    QString DefaultExt;
+    QString DefaultExt;   // given to a typed name that has none and does not exist
+    // Where the dialog starts when FileName has no folder of its own.
+    QString InitialDir;
     QString FileName;
     bool Execute();
 };

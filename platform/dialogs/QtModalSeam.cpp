@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -68,6 +70,42 @@ QString DefaultSuffixOf(const QString& defaultExt) {
     return suffix.contains(u'*') ? QString() : suffix;
 }
 
+// The patterns of a Qt name filter, "Text Files (*.txt *.text)" giving *.txt and *.text.
+QStringList PatternsOf(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(u'(');
+    const qsizetype close = nameFilter.lastIndexOf(u')');
+    if (open < 0 || close < open) return {};
+    return nameFilter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+}
+
+// "*.*" stands for every file, names without a dot too, but Qt's file list takes the pattern
+// literally. While such a filter is chosen, the list is given "*" in its place; the filter
+// keeps its caption.
+void ListEveryFileForStarDotStar(QFileDialog& dialog) {
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!files) return;
+    const auto apply = [&dialog, files] {
+        QStringList patterns = PatternsOf(dialog.selectedNameFilter());
+        if (!patterns.contains(QLatin1String("*.*"))) return;
+        for (QString& pattern : patterns) {
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        }
+        files->setNameFilters(patterns);
+    };
+    // Queued: the dialog sets the chosen filter's patterns first.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, files, apply, Qt::QueuedConnection);
+    apply();
+}
+
+// A typed name is taken as typed when such a file exists; only a name that does not exist
+// and has no extension of its own is given the default one.
+QString WithDefaultExt(const QString& path, const QString& defaultExt) {
+    const QString suffix = DefaultSuffixOf(defaultExt);
+    const QFileInfo file(path);
+    if (suffix.isEmpty() || file.exists() || file.fileName().contains(u'.')) return path;
+    return path + u'.' + suffix;
+}
+
 bool RunFileDialog(TOpenDialog& d, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(d.Owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -79,12 +117,15 @@ bool RunFileDialog(TOpenDialog& d, QFileDialog::AcceptMode mode) {
     if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) {
         dialog.selectNameFilter(filters[d.FilterIndex - 1]);
     }
-    dialog.setDefaultSuffix(DefaultSuffixOf(d.DefaultExt));
+    // A file name with a folder opens the dialog there; a bare one in InitialDir, if given,
+    // else where the dialog was last.
+    if (!d.InitialDir.isEmpty()) dialog.setDirectory(d.InitialDir);
     if (!d.FileName.isEmpty()) dialog.selectFile(d.FileName);
+    ListEveryFileForStarDotStar(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
-    d.FileName = dialog.selectedFiles().constFirst();
+    d.FileName = WithDefaultExt(dialog.selectedFiles().constFirst(), d.DefaultExt);
     d.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     return true;
 }

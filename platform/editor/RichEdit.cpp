@@ -4,9 +4,12 @@
 #include "platform/editor/RichEdit.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -24,6 +27,9 @@ TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this))
     layout->addWidget(edit_);
     setFocusProxy(edit_);
     edit_->installEventFilter(this);
+    // Drops arrive at the widget's viewport: files are claimed there before the widget would
+    // take their names as text.
+    edit_->viewport()->installEventFilter(this);
     font_ = TFont::FromQFont(edit_->font(), clWindowText);
     edit_->OnEdit = [this](qsizetype pos, qsizetype removed, const QByteArray& inserted) {
         if (OnEdit) OnEdit(static_cast<int>(pos), static_cast<int>(removed), inserted);
@@ -172,7 +178,29 @@ QAction* TRichEdit::MenuItemOfKey(const QKeyEvent& key) const {
     return nullptr;
 }
 
+QStringList TRichEdit::DroppedFiles(const QEvent& event) const {
+    if (!OnDropFiles) return {};
+    const auto& drop = static_cast<const QDropEvent&>(event);
+    QStringList files;
+    if (!drop.mimeData()->hasUrls()) return files;
+    for (const QUrl& url : drop.mimeData()->urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    return files;
+}
+
 bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+            const QStringList files = DroppedFiles(*event);
+            if (files.isEmpty()) return QWidget::eventFilter(watched, event);
+            static_cast<QDropEvent*>(event)->acceptProposedAction();
+            if (type == QEvent::Drop) OnDropFiles(files);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != edit_) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         // Claim the menu's combinations, so they come here as key presses and the editor's

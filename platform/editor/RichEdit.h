@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -88,6 +89,10 @@ class TRichEdit : public QWidget {
     // SetText and Clear. At `position`, `removedLength` characters gave way to `inserted`;
     // applying the reported changes in order to the old text gives the new one.
     std::function<void(int position, int removedLength, const QByteArray& inserted)> OnEdit;
+    // Runs when files of this computer are dropped on the editor, with their paths, in place
+    // of their names going in as text. Dropped text still goes in as text; while this is
+    // unset, so do dropped files.
+    std::function<void(const QStringList& files)> OnDropFiles;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +100,9 @@ class TRichEdit : public QWidget {
   private:
     class Widget;
 
+    // The dropped files of a drag over the editor: empty when it brings none, or nobody
+    // takes them.
+    QStringList DroppedFiles(const QEvent& event) const;
     // The menu item whose shortcut the key press is, if any.
     QAction* MenuItemOfKey(const QKeyEvent& key) const;
     void ApplyColors();

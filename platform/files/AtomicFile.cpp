@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 
@@ -84,28 +83,15 @@ bool Publish(int dirFd, int fd, const QByteArray& name) {
 
 }  // namespace
 
-TReplacement::TReplacement(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    name_ = QFile::encodeName(info.fileName());
-    if (name_.isEmpty()) return;
-    dir_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_ < 0) return;
-    const int model =
-        ::openat(dir_, name_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    Prepare(bytes, model, false);
-    if (model >= 0) ::close(model);
-}
-
 TReplacement::TReplacement(int dir, const QByteArray& name, const QByteArray& bytes, int model)
     : name_(name) {
     if (name_.isEmpty()) return;
     dir_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (dir_ < 0) return;
-    Prepare(bytes, model, true);
+    Prepare(bytes, model);
 }
 
-void TReplacement::Prepare(const QByteArray& bytes, int model, bool strict) {
+void TReplacement::Prepare(const QByteArray& bytes, int model) {
     IgnoreFileSizeSignal();
     struct stat old {};
     const bool exists = model >= 0 && ::fstat(model, &old) == 0 && S_ISREG(old.st_mode);
@@ -121,13 +107,8 @@ void TReplacement::Prepare(const QByteArray& bytes, int model, bool strict) {
     }
     if (file_ < 0) return;
     if (exists && !TakeRights(file_, model, old)) {
-        if (strict) {
-            prepared_ = ReplaceResult::CannotKeep;
-            return;
-        }
-        // Where the user may not give the owner (someone else's file), the new file is the
-        // user's own, as any new file is; its mode is still the old one.
-        if (::fchmod(file_, old.st_mode & 07777) != 0) return;
+        prepared_ = ReplaceResult::CannotKeep;
+        return;
     }
     // On disk before it takes the name, so a crash leaves the old file or the whole new one.
     prepared_ = WriteAll(file_, bytes) && ::fsync(file_) == 0 ? ReplaceResult::Done
@@ -154,9 +135,4 @@ ReplaceResult TReplacement::Commit() {
     // The rename itself on disk too.
     ::fsync(dir_);
     return ReplaceResult::Done;
-}
-
-ReplaceResult ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
-    TReplacement replacement(path, bytes);
-    return replacement.Commit();
 }

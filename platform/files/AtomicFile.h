@@ -11,7 +11,7 @@
 // two steps run in a short-lived child process, so even a kill of the caller between them
 // cannot leave the temporary name behind. The temporary name is short and starts with the
 // application's name, so a target of any allowed length can be replaced.
-// The caller resolves symbolic links first: the path is replaced as it stands.
+// The caller resolves symbolic links first: the name is replaced as it stands.
 enum class ReplaceResult {
     Done,
     CannotCreate,  // nothing written: the folder is missing, read-only or not ours
@@ -23,12 +23,10 @@ enum class ReplaceResult {
 // Commit, it vanishes and the target stays as it was.
 class TReplacement {
   public:
-    // An existing target's owner, group, mode and extended attributes (its ACL with them) are
-    // kept as far as the user may give them.
-    TReplacement(const QString& path, const QByteArray& bytes);
     // Beside `name` in the open folder `dir`, taking every right of the open file `model`
     // (owner, group, mode, extended attributes and ACL): Prepared() is CannotKeep when one of
-    // them cannot be given to the new file.
+    // them cannot be given to the new file. A `model` of -1 makes a new file, with the rights
+    // any new file of the user gets.
     TReplacement(int dir, const QByteArray& name, const QByteArray& bytes, int model);
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
@@ -40,7 +38,7 @@ class TReplacement {
     ReplaceResult Commit();
 
   private:
-    void Prepare(const QByteArray& bytes, int model, bool strict);
+    void Prepare(const QByteArray& bytes, int model);
 
     int dir_ = -1;
     int file_ = -1;
@@ -48,6 +46,3 @@ class TReplacement {
     QByteArray namedTemporary_;  // only where the filesystem has no unnamed files
     ReplaceResult prepared_ = ReplaceResult::CannotCreate;
 };
-
-// Prepares and commits in one go.
-ReplaceResult ReplaceFileAtomically(const QString& path, const QByteArray& bytes);

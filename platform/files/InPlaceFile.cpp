@@ -15,26 +15,12 @@
 
 #include "platform/files/FileLock.h"
 #include "platform/files/FileSizeSignal.h"
+#include "platform/files/UniqueFd.h"
 
 namespace {
 
 constexpr qsizetype kChunk = 1 << 20;
 constexpr char kMagic[] = "kept-copy 1";
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool WriteAt(int fd, const char* data, qsizetype size, off_t at) {
     while (size > 0) {
@@ -211,7 +197,7 @@ std::vector<TKeptCopy> RestoreKeptCopies() {
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
         const QString kept = folder.filePath(entry);
-        const Fd file(
+        const UniqueFd file(
             ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (file.get() < 0) continue;
         const FileLock lock(file.get(), FileLock::Mode::Exclusive);
@@ -223,7 +209,8 @@ std::vector<TKeptCopy> RestoreKeptCopies() {
             continue;
         }
         const QString path = QFile::decodeName(h.Path);
-        const Fd target(::open(h.Path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const UniqueFd target(
+            ::open(h.Path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
         const bool same = target.get() >= 0 && ::fstat(target.get(), &st) == 0 &&
                           S_ISREG(st.st_mode) && quint64(st.st_dev) == h.Device &&

@@ -1,26 +1,23 @@
 #include "platform/registry/Registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-#include <cerrno>
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
-#include "platform/files/AtomicFile.h"
+#include "platform/files/FileContent.h"
+#include "platform/files/FileLock.h"
 
 namespace {
 
-// How long a write waits for another program's save to end before it gives up.
-constexpr int kLockWaitMs = 10000;
+// How long the editor waits for another program's save to end before it gives up: never long
+// enough to leave the window frozen.
+constexpr int kLockWaitMs = 1000;
+// A hive larger than this is no hive of this editor's: read, it could take all the memory.
+constexpr qint64 kMaxHiveBytes = qint64(16) << 20;
 
 QString SetDataFailure(const QString& name) {
     return QStringLiteral("Failed to set data for '%1'").arg(name);
@@ -53,46 +50,24 @@ QString AsideName(const QString& hivePath) {
     return name;
 }
 
+// The hive's lock: a flock on its folder, so no lock file is left behind. Exclusive for a
+// program's writes, shared for a read of the whole file. A shared lock makes no folder: with
+// no folder there is nothing to read.
+std::unique_ptr<FileLock> AcquireHiveLock(const QString& folder, bool exclusive) {
+    if (exclusive && !QDir().mkpath(folder)) return nullptr;
+    auto lock = std::make_unique<FileLock>(
+        folder, exclusive ? FileLock::Mode::Exclusive : FileLock::Mode::Shared, kLockWaitMs);
+    if (!lock->Locked()) return nullptr;
+    return lock;
+}
+
 }  // namespace
-
-// The hive's lock: an exclusive flock on its folder, so no lock file is left behind. The
-// system drops it when a program ends, however it ends.
-class TRegistry::Lock {
-  public:
-    // Exclusive for a program's writes, shared for a read of the whole file. A shared lock
-    // makes no folder: with no folder there is nothing to read.
-    static std::unique_ptr<Lock> Acquire(const QString& folder, bool exclusive) {
-        if (exclusive && !QDir().mkpath(folder)) return nullptr;
-        const int fd =
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        const QDeadlineTimer deadline(kLockWaitMs);
-        while (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
-                ::close(fd);
-                return nullptr;
-            }
-            QThread::msleep(1);
-        }
-        return std::unique_ptr<Lock>(new Lock(fd));
-    }
-    ~Lock() {
-        ::flock(fd_, LOCK_UN);
-        ::close(fd_);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-  private:
-    explicit Lock(int fd) : fd_(fd) {}
-    int fd_;
-};
 
 TRegistry::TRegistry(unsigned access) : access_(access) {}
 
 TRegistry::~TRegistry() {
     // Left without CloseKey (a write failed part-way): what was written before still counts.
-    if (pending_) pending_->Commit();
+    if (dirty_) WriteFileContent(QFile::encodeName(HivePath()), hive_.Serialize());
 }
 
 QString TRegistry::HivePath() {
@@ -123,17 +98,28 @@ void TRegistry::EnsureLoaded() {
 void TRegistry::LoadFromDisk() {
     hive_ = TRegHive();
     unreadable_ = false;
+    readOnly_ = false;
     const QString path = HivePath();
     QByteArray bytes;
     {
         // A program's save is many replacements of the file: wait until it is over, so that
         // what is read is one whole save.
-        std::unique_ptr<Lock> shared;
-        if (!lock_) shared = Lock::Acquire(Folder(path), false);
-        if (!QFileInfo::exists(path)) return;
+        std::unique_ptr<FileLock> shared;
+        if (!lock_) shared = AcquireHiveLock(Folder(path), false);
+        const QFileInfo info(path);
+        if (!info.exists()) return;
         QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
             unreadable_ = true;
+            return;
+        }
+        // No write permission at all is read-only for the superuser too.
+        readOnly_ = !info.isWritable() ||
+                    !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                            QFileDevice::WriteOther));
+        if (file.size() > kMaxHiveBytes) {
+            file.close();
+            KeepAside(QStringLiteral("it is larger than %1 MiB").arg(kMaxHiveBytes >> 20));
             return;
         }
         bytes = file.readAll();
@@ -153,14 +139,14 @@ void TRegistry::LoadFromDisk() {
 void TRegistry::KeepAside(const QString& reason) {
     const QString path = HivePath();
     // Under the lock, so that two programs finding the same bad file move it only once.
-    std::unique_ptr<Lock> temporary;
+    std::unique_ptr<FileLock> temporary;
     if (!lock_) {
-        temporary = Lock::Acquire(Folder(path), true);
+        temporary = AcquireHiveLock(Folder(path), true);
         if (temporary) {
             // Another program may have dealt with it meanwhile.
             QFile again(path);
             if (!again.exists()) return;
-            if (again.open(QIODevice::ReadOnly)) {
+            if (again.size() <= kMaxHiveBytes && again.open(QIODevice::ReadOnly)) {
                 if (auto parsed = TRegHive::Parse(again.readAll())) {
                     hive_ = std::move(*parsed);
                     return;
@@ -205,11 +191,6 @@ bool TRegistry::OpenKey(const QString& key, bool CanCreate) {
     return true;
 }
 
-bool TRegistry::KeyExists(const QString& key) {
-    EnsureLoaded();
-    return hive_.Find(Resolve(key)) != nullptr;
-}
-
 bool TRegistry::CreateKey(const QString& key) {
     EnsureLoaded();
     const QString failure = QStringLiteral("Failed to create key %1").arg(key);
@@ -227,10 +208,11 @@ bool TRegistry::CreateKey(const QString& key) {
 void TRegistry::CloseKey() {
     keyOpen_ = false;
     currentPath_.clear();
-    // The accessor's writes reach the file together, so a program killed part-way through its
-    // writes leaves the hive as it was before them.
-    const bool stored = !pending_ || pending_->Commit() == ReplaceResult::Done;
-    pending_.reset();
+    // The accessor's writes reach the file together, in one replacement, so a program killed
+    // part-way through its writes leaves the hive as it was before them.
+    const bool stored = !dirty_ || WriteFileContent(QFile::encodeName(HivePath()),
+                                                    hive_.Serialize()) == ReplaceResult::Done;
+    dirty_ = false;
     ReleaseLock();
     if (!stored) throw ERegistryException(pendingFailure_);
 }
@@ -239,20 +221,20 @@ void TRegistry::ReleaseLock() { lock_.reset(); }
 
 void TRegistry::BeginWrite(const QString& failure) {
     if (!lock_) {
-        lock_ = Lock::Acquire(Folder(HivePath()), true);
+        lock_ = AcquireHiveLock(Folder(HivePath()), true);
         if (!lock_) throw ERegistryException(failure);
         // Now that no one else writes, start from what is on disk.
         LoadFromDisk();
         if (!notice_.isEmpty()) EnsureLoaded();  // raises the keep-aside report
     }
-    if (unreadable_) throw ERegistryException(failure);
+    // A hive its owner made read-only is left as it is.
+    if (unreadable_ || readOnly_) throw ERegistryException(failure);
 }
 
 void TRegistry::Store(TRegHive changed, const QString& failure) {
-    // Written and flushed now, so a full disk fails this write; in place at CloseKey.
-    auto next = std::make_unique<TReplacement>(HivePath(), changed.Serialize());
-    if (next->Prepared() != ReplaceResult::Done) throw ERegistryException(failure);
-    pending_ = std::move(next);
+    // Written at CloseKey; a hive that would not fit fails the write that makes it too large.
+    if (!RoomForFile(HivePath(), changed.Serialize().size())) throw ERegistryException(failure);
+    dirty_ = true;
     pendingFailure_ = failure;
     hive_ = std::move(changed);
 }
@@ -291,8 +273,6 @@ const TRegValue* TRegistry::Value(const QString& name) {
     const TRegKey* key = hive_.Find(currentPath_);
     return key ? key->Find(name) : nullptr;
 }
-
-bool TRegistry::ValueExists(const QString& name) { return Value(name) != nullptr; }
 
 int TRegistry::ReadInteger(const QString& name) {
     const TRegValue* v = Value(name);

@@ -6,7 +6,7 @@
 
 #include "platform/registry/RegistryHive.h"
 
-class TReplacement;
+class FileLock;
 
 using HKEY = std::uint32_t;
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
@@ -21,16 +21,18 @@ enum : unsigned {
 
 // An accessor of the current user's registry. The hive is one file,
 // $XDG_CONFIG_HOME/<application>/user.reg (~/.config when the variable is unset), in the
-// text form of TRegHive. Every write is written and flushed to disk at once, and the writes of
-// one accessor replace the file together, atomically, when the key is closed or the accessor
-// released (platform/files/AtomicFile). They hold the hive's lock until then, so two programs
-// saving at once never mix their values, the one that saves last wins, and a program killed
-// part-way leaves the hive as it was. An accessor reads the file once, at its first operation,
-// after any save in progress has ended, and works from that copy.
+// text form of TRegHive. The writes of one accessor are held in memory, each checked to fit on
+// the disk and within the file-size limit, and replace the file's content together, once,
+// when the key is closed or the accessor released (platform/files/FileContent: a symbolic link
+// is written through, and the file keeps its rights). They hold the hive's lock until then, so
+// two programs saving at once never mix their values, the one that saves last wins, and a
+// program killed part-way leaves the hive as it was. An accessor reads the file once, at its
+// first operation, after any save in progress has ended (waiting at most a second), and works
+// from that copy. A hive file that may not be written is never written.
 //
-// A hive file that does not parse is kept aside under a new name beside it, never overwritten:
-// the first operation that reads the hive then raises ERegistryException saying so, and the
-// accessor goes on over an empty hive.
+// A hive file that does not parse, or is larger than 16 MiB, is kept aside under a new name beside
+// it, never overwritten: the first operation that reads the hive then raises ERegistryException
+// saying so, and the accessor goes on over an empty hive.
 class TRegistry {
   public:
     explicit TRegistry(unsigned access = KEY_ALL_ACCESS);
@@ -39,7 +41,6 @@ class TRegistry {
     TRegistry& operator=(const TRegistry&) = delete;
 
     HKEY RootKey() const { return HKEY_CURRENT_USER; }
-    unsigned Access() const { return access_; }
     // The open key's path below the root, without a leading backslash; empty when none is open
     // (or the root itself is).
     QString CurrentPath() const;
@@ -52,12 +53,10 @@ class TRegistry {
     // Creates a key, relative as above, leaving the open key as it is. Raises "Failed to
     // create key %s" when it cannot.
     bool CreateKey(const QString& key);
-    bool KeyExists(const QString& key);
     // Raises "Failed to set data for '%s'" for the last value written when the writes cannot
     // take the file's place.
     void CloseKey();
 
-    bool ValueExists(const QString& name);
     // Each raises "Failed to set data for '%s'" when the value cannot be stored.
     void WriteInteger(const QString& name, int value);
     void WriteBool(const QString& name, bool value);
@@ -76,8 +75,6 @@ class TRegistry {
     static QString HivePath();
 
   private:
-    class Lock;
-
     void EnsureLoaded();
     void LoadFromDisk();
     void KeepAside(const QString& reason);
@@ -95,7 +92,8 @@ class TRegistry {
     TRegHive hive_;
     bool keyOpen_ = false;
     QString currentPath_;
-    std::unique_ptr<Lock> lock_;
-    std::unique_ptr<TReplacement> pending_;  // the writes so far, not yet in the file's place
-    QString pendingFailure_;
+    bool readOnly_ = false;  // the file exists and may not be written: left as it is
+    std::unique_ptr<FileLock> lock_;
+    bool dirty_ = false;      // writes made that are not in the file yet
+    QString pendingFailure_;  // the failure of the last of them
 };

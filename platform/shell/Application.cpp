@@ -5,6 +5,7 @@
 #include <QSessionManager>
 
 #include "platform/dialogs/MessageBox.h"
+#include "platform/files/FileSizeSignal.h"
 #include "platform/shell/TerminationSignals.h"
 
 TApplication* Application = nullptr;
@@ -44,8 +45,13 @@ TApplication::TApplication(int& argc, char** argv)
       programArgc_(argc),
       programArgv_(argv) {
     Application = this;
+    // A file-size limit makes every write of the program (a save, the settings, the recovery
+    // journal) fail with an error instead of ending it.
+    IgnoreFileSizeSignal();
     title_ = TitleFromExeName(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
-    setApplicationName(title_);
+    // The program's own name, not the executable's: it names the settings folder, so a copy
+    // or link of the binary under another name still finds the user's settings.
+    setApplicationName(QStringLiteral("quillet"));
     // Only the main form's close ends the program; closing a dialog never does.
     setQuitOnLastWindowClosed(false);
     signals_ = std::make_unique<TerminationSignals>([this] {
@@ -60,8 +66,9 @@ TApplication::TApplication(int& argc, char** argv)
             EndRun();
         }
     });
-    connect(this, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager& manager) { CommitData(manager); }, Qt::DirectConnection);
+    connect(
+        this, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) { CommitData(manager); }, Qt::DirectConnection);
 }
 
 void TApplication::CommitData(QSessionManager& manager) {

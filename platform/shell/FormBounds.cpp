@@ -119,7 +119,9 @@ QPoint ReachablePosition(const QRect& outer, const QList<QRect>& screens) {
     return {x, y};
 }
 
-QPoint ReachablePosition(const QRect& outer) {
+namespace {
+
+QList<QRect> AvailableScreens() {
     QList<QRect> screens;
     if (QScreen* primary = QGuiApplication::primaryScreen()) {
         screens << primary->availableGeometry();
@@ -127,5 +129,41 @@ QPoint ReachablePosition(const QRect& outer) {
     for (QScreen* s : QGuiApplication::screens()) {
         if (s != QGuiApplication::primaryScreen()) screens << s->availableGeometry();
     }
-    return ReachablePosition(outer, screens);
+    return screens;
+}
+
+}  // namespace
+
+QPoint ReachablePosition(const QRect& outer) {
+    return ReachablePosition(outer, AvailableScreens());
+}
+
+QRect ReachableBounds(const QPoint& topLeft, const QSize& size, const QList<QRect>& screens) {
+    if (screens.isEmpty()) return {topLeft, size};
+    QRect home = screens.front();
+    for (const QRect& screen : screens) {
+        if (screen.contains(topLeft)) {
+            home = screen;
+            break;
+        }
+    }
+    // Within the screen before any rectangle is made of it: a QRect's right edge of a corner
+    // plus 0x7fffffff would not fit in an int.
+    const QSize fitting(std::min(size.width(), home.width()),
+                        std::min(size.height(), home.height()));
+    // Made smaller, it goes wholly onto that screen in that direction, so it is seen whole.
+    QPoint corner = topLeft;
+    if (fitting.width() < size.width()) {
+        corner.setX(std::clamp(corner.x(), home.left(), home.right() + 1 - fitting.width()));
+    }
+    if (fitting.height() < size.height()) {
+        corner.setY(std::clamp(corner.y(), home.top(), home.bottom() + 1 - fitting.height()));
+    }
+    QRect bounds(corner, fitting);
+    bounds.moveTopLeft(ReachablePosition(bounds, screens));
+    return bounds;
+}
+
+QRect ReachableBounds(const QPoint& topLeft, const QSize& size) {
+    return ReachableBounds(topLeft, size, AvailableScreens());
 }

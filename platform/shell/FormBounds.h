@@ -21,3 +21,12 @@ QRect FormBounds(const QWidget& form);
 QPoint ReachablePosition(const QRect& outer, const QList<QRect>& screens);
 // The same against the screens of this display, the primary one first.
 QPoint ReachablePosition(const QRect& outer);
+
+// Bounds for a window stored at `topLeft` with `size` that a user can reach and see whole:
+// the size brought within the available area of the screen the corner lies on (the first
+// screen when it lies on none) and, where it was, the window moved wholly onto that screen;
+// then the position as ReachablePosition gives it. The stored
+// numbers may be anything, 0x7fffffff included.
+QRect ReachableBounds(const QPoint& topLeft, const QSize& size, const QList<QRect>& screens);
+// The same against the screens of this display, the primary one first.
+QRect ReachableBounds(const QPoint& topLeft, const QSize& size);

@@ -4,15 +4,16 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <array>
 #include <cerrno>
 #include <csignal>
 
 namespace {
 
-int pipeFds[2] = {-1, -1};
-constexpr int kSignals[] = {SIGTERM, SIGHUP};
+std::array<int, 2> pipeFds = {-1, -1};
+constexpr std::array kSignals = {SIGTERM, SIGHUP};
 
-void OnSignal(int) {
+void OnSignal(int /*signal*/) {
     const int saved = errno;
     const char byte = 1;
     // A full pipe already holds a wake-up: losing this byte loses nothing.
@@ -24,7 +25,7 @@ void OnSignal(int) {
 
 TerminationSignals::TerminationSignals(std::function<void()> handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {
-    if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (pipeFds[0] < 0 && ::pipe2(pipeFds.data(), O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Readable(); });
     struct sigaction action {};
@@ -42,8 +43,8 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::Readable() {
-    char bytes[64];
-    while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
+    std::array<char, 64> bytes{};
+    while (::read(pipeFds[0], bytes.data(), bytes.size()) > 0) {
     }
     if (handler_) handler_();
 }

@@ -118,6 +118,31 @@ close_without_saving() {
     done
 }
 
+# outer_bounds WIN: "left top width height" of the window's outer frame, as X shows it.
+outer_bounds() {
+    local win=$1 info x y w h ext l r t b
+    info=$(xwininfo -id "$win")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    ext=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r l r t b <<<"${ext:-0,0,0,0}"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# wait_bounds WIN "L T W H": waits until the outer frame is there (the window manager frames
+# the window a little after it shows); fails with what X shows.
+wait_bounds() {
+    local win=$1 want=$2 got i
+    for i in $(seq 1 50); do
+        got=$(outer_bounds "$win")
+        [[ "$got" == "$want" ]] && return 0
+        sleep 0.1
+    done
+    fail "window at '$got', expected '$want'"
+}
+
 # Sends keys to whatever window has the focus, the way a keyboard does.
 keys() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 30 "$1"; }

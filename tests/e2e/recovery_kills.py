@@ -108,7 +108,10 @@ class Editor:
 
     def focus_end(self):
         activate(self.main_window())
-        xdo("key", "ctrl+End")
+        # Pressed again after a pause: a window just activated may not have the keyboard yet.
+        for _ in range(2):
+            time.sleep(0.1)
+            xdo("key", "ctrl+End")
         time.sleep(0.05)
 
     def close_normally(self):
@@ -167,9 +170,18 @@ class Typist:
                          for _ in range(rnd.randint(1, 300)))
         if rnd.random() < 0.5:
             words = words.replace(" ", "\n", rnd.randint(1, 5))
-        # xclip keeps the clipboard until the next one takes it over.
+        # xclip keeps the clipboard until the next one takes it over; it takes it from a
+        # process of its own, so the paste waits until the clipboard holds the new text.
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=words.encode(),
                        check=True)
+        for _ in range(100):
+            held = subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                                  capture_output=True).stdout
+            if held == words.encode():
+                break
+            time.sleep(0.01)
+        else:
+            fail("the clipboard never held the text to paste")
         return self.change(self.tail + words.encode(), lambda: xdo("key", "ctrl+v"))
 
     def run(self, seconds=None):
@@ -205,7 +217,10 @@ def brought_back(editor, path_on_disk=None, others=()):
 def check(typist, killed_at, text, label):
     """The text brought back against the states typed before the kill."""
     if not text.startswith(typist.base):
-        fail(f"{label}: the text brought back lost the text the run started with")
+        where = ("it ends with it: the keys went to the start"
+                 if text.endswith(typist.base) else "")
+        fail(f"{label}: the text brought back ({len(text)} bytes) lost the text the run "
+             f"started with ({len(typist.base)} bytes) {where}")
     tail = text[len(typist.base):]
     before = [(t, s) for t, s in typist.states if s <= killed_at]
     matches = [i for i, (t, _) in enumerate(before) if t == tail]

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix: every file a desktop expects is there, the desktop
 # entry and the AppStream metainfo pass their validators, the man page names the installed
-# folders, and the installed program starts, shows its window and ends with exit code 0.
+# folders, the installed program starts, shows its window and ends with exit code 0, and its
+# about box falls back on the installed about text.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 build=$(dirname "$1")
@@ -14,7 +15,8 @@ share="$prefix/share"
 for f in bin/quillet share/applications/quillet.desktop \
     share/icons/hicolor/scalable/apps/quillet.svg \
     share/metainfo/io.github.quillet.quillet.metainfo.xml \
-    share/man/man1/quillet.1 share/doc/quillet/LICENSE; do
+    share/man/man1/quillet.1.gz share/doc/quillet/LICENSE share/doc/quillet/copyright \
+    share/doc/quillet/changelog.gz; do
     [[ -s "$prefix/$f" ]] || fail "not installed: $f"
 done
 [[ -x "$prefix/bin/quillet" ]] || fail "bin/quillet is not executable"
@@ -44,7 +46,7 @@ appstreamcli validate --no-net --strict "$share/metainfo/io.github.quillet.quill
 # The tree as a whole: the metainfo's launchable names the installed desktop entry.
 appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli rejects the tree"
 
-man=$(MANWIDTH=200 man -l "$share/man/man1/quillet.1" 2>/dev/null | col -b) ||
+man=$(MANWIDTH=200 man -l "$share/man/man1/quillet.1.gz" 2>/dev/null | col -b) ||
     fail "the man page does not format"
 grep -qF '$XDG_CONFIG_HOME/quillet/user.reg' <<<"$man" || fail "the man page lacks the hive"
 grep -qF '~/.config/quillet/user.reg' <<<"$man" || fail "the man page lacks the default hive"
@@ -61,6 +63,45 @@ cd "$E2E_TMP"
 pid=$!
 E2E_PIDS+=($pid)
 win=$(wait_window "Quillet v1.0") || fail "the installed program shows no window"
+activate "$win"
+
+# about_text: chooses About and prints the text the box shows (copied from its memo), or
+# fails when the box does not open. The box keeps its focus between showings, so the memo
+# and OK are clicked, at their places in the box's fixed layout.
+about_text() {
+    local box
+    activate "$win"
+    keys alt+q a
+    box=$(wait_window About 10) || fail "no about box"
+    activate "$box"
+    xdotool mousemove --window "$box" 100 150 click 1
+    keys ctrl+a ctrl+c
+    sleep 0.3
+    # xclip -o ends once it has the text; it keeps no selection of its own.
+    xclip -o -selection clipboard
+    xdotool mousemove --window "$box" 148 264 click 1
+    sleep 0.5
+    if xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1; then
+        fail "OK did not close the about box"
+    fi
+}
+
+# The about text: the current folder's copy first, else the installed one; the error only
+# when neither is there.
+about="$share/quillet/About Quillet.txt"
+mkdir -p "$share/quillet"
+printf 'installed copy' >"$about"
+[[ $(about_text) == "installed copy" ]] || fail "the about box does not show the installed copy"
+printf 'local copy' >"About Quillet.txt"
+[[ $(about_text) == "local copy" ]] || fail "the about box does not show the current folder's copy"
+rm "About Quillet.txt" "$about"
+activate "$win"
+keys alt+q a
+box=$(wait_window Quillet 10) || fail "no error box when neither about text is there"
+activate "$box"
+keys Return
+sleep 0.3
+xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 && fail "the about box opened with no text"
 activate "$win"
 close_without_saving "$pid"
 wait_exit "$pid" || fail "the installed program did not end after Alt+F4"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The settings through the real binary under X with a fresh settings folder: the first start
 # writes the defaults; a hidden toolbar stays hidden, unchecked, over a restart; the window's
-# outer frame is where the hive says, and the hive holds where it was at the close.
+# outer frame is where the hive says, and the hive holds where it was at the close; a stored
+# size larger than the screen comes up inside it.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
@@ -17,31 +18,6 @@ hive_dword() {
     hex=$(grep -a "^\"$1\"=dword:" "$hive" | head -n1 | sed 's/.*dword://')
     [[ -n "$hex" ]] || fail "no $1 in the hive"
     echo $((16#$hex))
-}
-
-# outer_bounds WIN: "left top width height" of the window's outer frame, as X shows it.
-outer_bounds() {
-    local win=$1 info x y w h ext l r t b
-    info=$(xwininfo -id "$win")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
-    ext=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
-    IFS=, read -r l r t b <<<"${ext:-0,0,0,0}"
-    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
-
-# wait_bounds WIN "L T W H": waits until the outer frame is there (the window manager frames
-# the window a little after it shows); fails with what X shows.
-wait_bounds() {
-    local win=$1 want=$2 got i
-    for i in $(seq 1 50); do
-        got=$(outer_bounds "$win")
-        [[ "$got" == "$want" ]] && return 0
-        sleep 0.1
-    done
-    fail "window at '$got', expected '$want'"
 }
 
 start_editor() {
@@ -115,4 +91,16 @@ close_editor
 [[ $(hive_dword ToolBar) == 1 ]] || fail "the Toolbar item was checked after the restart"
 stored="$(hive_dword Window_Left) $(hive_dword Window_Top) $(hive_dword Window_Width) $(hive_dword Window_Height)"
 [[ "$stored" == "300 200 600 450" ]] || fail "bounds came back as '$stored'"
+
+# 4. The largest size a hive can hold comes up inside the screen (1280x1024), not growing
+# without end.
+sed -i -e 's/^"Window_Width"=.*/"Window_Width"=dword:7fffffff/' \
+    -e 's/^"Window_Height"=.*/"Window_Height"=dword:7fffffff/' "$hive"
+start_editor
+sleep 1
+read -r l t w h <<<"$(outer_bounds "$win")"
+((l >= 0 && t >= 0 && l + w <= 1280 && t + h <= 1024 && w > 0 && h > 0)) ||
+    fail "a stored size of 0x7fffffff came up at '$l $t $w $h', not inside the screen"
+kill -0 "$pid" || fail "the editor ended with a stored size of 0x7fffffff"
+close_editor
 echo "PASS"

@@ -3,8 +3,10 @@
 // at start, also when the document's file changed or is gone.
 #include <sys/stat.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -195,6 +197,30 @@ class RecoveryJournalTest : public QObject {
         writer.Compact("x");
         QVERIFY(!writer.WantsCompaction());
         writer.Discard();
+    }
+
+    // Pastes that outgrow the journal's bound: the main window compacts it, and what it holds
+    // still brings back the text exactly.
+    void compactsInTheWindow() {
+        ScriptedSeam seam;
+        QuilletForms forms;
+        TMainForm& main = *forms.main;
+        QVERIFY(forms.FocusedEditor());
+        const QString block = QString(300 * 1024, u'p') + QStringLiteral("\n");
+        QGuiApplication::clipboard()->setText(block);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(EditorKeyTarget(main), Qt::Key_V, Qt::ControlModifier);
+        TypeIntoEditor(main, QStringLiteral("end"));
+        QCoreApplication::processEvents();
+        main.Journal().Flush();
+        const std::optional<recovery::Replayed> r =
+            recovery::ReplayJournal(BytesOf(main.Journal().Path()));
+        QVERIFY(r);
+        QCOMPARE(r->text, main.RichEdit->Text());
+        QVERIFY2(r->editBytes < 1024 * 1024, qPrintable(QString::number(r->editBytes)));
+        QVERIFY(QFileInfo(main.Journal().Path()).size() < 2 * main.RichEdit->TextLength());
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        DocModified = 0;
     }
 
     // A journal a killed copy left is offered before anything else; Yes brings the text back

@@ -1,14 +1,19 @@
 // The registry stand-in: the hive file's text form, the accessor's rules, atomic writes and
 // the handling of a file that does not parse.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <csignal>
 
 #include "platform/registry/Registry.h"
 #include "tests/support/FreshConfig.h"
+#include "tests/support/OtherProcessLock.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -361,6 +366,99 @@ class TestRegistry : public QObject {
         QCOMPARE(config.HiveBytes(), before);
         QCOMPARE(QDir(config.HiveFolder()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{u"user.reg"_qs});
+    }
+
+    // The writes of an accessor reach the file once, together, when the key is closed.
+    void writesReplaceTheHiveOnceAtClose() {
+        FreshConfig config;
+        const QByteArray before = HiveWithKey("\"V\"=dword:00000001\n");
+        config.WriteHive(before);
+        struct stat was {};
+        QVERIFY(::stat(QFile::encodeName(config.HivePath()).constData(), &was) == 0);
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(u"Software\\Quillet"_qs, false));
+        reg.WriteInteger(u"V"_qs, 2);
+        reg.WriteString(u"S"_qs, u"text"_qs);
+        reg.WriteBool(u"B"_qs, true);
+        QCOMPARE(config.HiveBytes(), before);
+        reg.CloseKey();
+        const auto hive = config.Hive();
+        QVERIFY(hive);
+        const TRegKey* key = config.SettingsKey(*hive);
+        QVERIFY(key);
+        QCOMPARE(key->Find(u"V"_qs)->Data, Bytes({2, 0, 0, 0}));
+        QCOMPARE(key->Find(u"S"_qs)->Data, QByteArray("text", 5));
+        QCOMPARE(key->Find(u"B"_qs)->Data, Bytes({1, 0, 0, 0}));
+        QCOMPARE(QDir(config.HiveFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"user.reg"_qs});
+    }
+
+    // A hive that is a symbolic link (a dotfiles repository) is written through the link.
+    void hiveIsWrittenThroughItsLink() {
+        FreshConfig config;
+        const QString real = config.Home() + u"/dotfiles/user.reg"_qs;
+        QVERIFY(QDir().mkpath(config.Home() + u"/dotfiles"_qs));
+        WriteBytes(real, HiveWithKey("\"V\"=dword:00000001\n"));
+        QVERIFY(QDir().mkpath(config.HiveFolder()));
+        QVERIFY(QFile::link(real, config.HivePath()));
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(u"Software\\Quillet"_qs, false));
+            reg.WriteInteger(u"V"_qs, 7);
+            reg.CloseKey();
+        }
+        QVERIFY(QFileInfo(config.HivePath()).isSymLink());
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\"V\"=dword:00000007"));
+    }
+
+    // A hive its owner made read-only is read but never written, by the superuser neither.
+    void readOnlyHiveIsNotWritten() {
+        FreshConfig config;
+        const QByteArray before = HiveWithKey("\"V\"=dword:00000001\n");
+        config.WriteHive(before);
+        QVERIFY(QFile::setPermissions(config.HivePath(), QFileDevice::ReadOwner));
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(u"Software\\Quillet"_qs, false));
+        QCOMPARE(reg.ReadInteger(u"V"_qs), 1);
+        QCOMPARE(ErrorOf([&] { reg.WriteInteger(u"V"_qs, 2); }), u"Failed to set data for 'V'"_qs);
+        reg.CloseKey();
+        QCOMPARE(config.HiveBytes(), before);
+    }
+
+    // A hive larger than any this editor writes is kept aside unread, as a corrupt one is.
+    void oversizedHiveIsKeptAside() {
+        FreshConfig config;
+        QByteArray huge = HiveWithKey("\"V\"=dword:00000001\n");
+        huge += "; " + QByteArray((qsizetype(16) << 20), 'x') + '\n';
+        config.WriteHive(huge);
+        TRegistry reg;
+        const QString notice = ErrorOf([&] { reg.OpenKey(u"Software"_qs, false); });
+        QVERIFY2(notice.contains(u"larger than 16 MiB"_qs), qPrintable(notice));
+        QVERIFY(!reg.OpenKey(u"Quillet"_qs, false));
+        QCOMPARE(QDir(config.HiveFolder()).entryList({u"user.reg.corrupt-*"_qs}).size(), 1);
+        QVERIFY(!config.HiveExists());
+    }
+
+    // Another program holding the settings folder's lock delays a read or a write by at most
+    // about a second: the read goes on from the file, the write fails with its value's error.
+    void busyLockWaitsAboutASecond() {
+        FreshConfig config;
+        const QByteArray before = HiveWithKey("\"V\"=dword:00000001\n");
+        config.WriteHive(before);
+        const OtherProcessLock lock(config.HiveFolder(), OtherProcessLock::Mode::Exclusive);
+        QVERIFY(lock.Held());
+        QElapsedTimer timer;
+        timer.start();
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(u"Software\\Quillet"_qs, false));
+        QCOMPARE(reg.ReadInteger(u"V"_qs), 1);
+        QCOMPARE(ErrorOf([&] { reg.WriteInteger(u"V"_qs, 2); }), u"Failed to set data for 'V'"_qs);
+        reg.CloseKey();
+        const qint64 waited = timer.elapsed();
+        QVERIFY2(waited >= 1900 && waited < 4000, qPrintable(QString::number(waited)));
+        QCOMPARE(config.HiveBytes(), before);
     }
 
     void hiveFollowsXdgConfigHome() {

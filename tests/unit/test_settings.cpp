@@ -520,7 +520,7 @@ class TestSettings : public QObject {
         QTest::newRow("title bar above the screen") << QPoint(30, -100) << QSize(300, 400) << true;
         QTest::newRow("partly off, title bar reachable")
             << QPoint(-150, 10) << QSize(300, 200) << false;
-        QTest::newRow("reaching past the bottom") << QPoint(30, 300) << QSize(300, 2000) << false;
+        QTest::newRow("reaching past the bottom") << QPoint(30, 300) << QSize(300, 500) << false;
     }
     void positionOffEveryScreen() {
         QFETCH(QPoint, stored);
@@ -565,6 +565,31 @@ class TestSettings : public QObject {
         // A zero size is still placed by its corner.
         QCOMPARE(ReachablePosition(QRect(-10, -10, 0, 0), screens), QPoint(0, 0));
         QCOMPARE(ReachablePosition(QRect(10, 10, 0, 0), screens), QPoint(10, 10));
+    }
+
+    void reachableBoundsRules_data() {
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("want");
+        QTest::newRow("fits: as stored")
+            << QPoint(100, 50) << QSize(500, 400) << QRect(100, 50, 500, 400);
+        QTest::newRow("largest size on the first screen")
+            << QPoint(174, 131) << QSize(0x7fffffff, 0x7fffffff) << QRect(0, 0, 1000, 800);
+        QTest::newRow("partly past the bottom, not larger: kept")
+            << QPoint(30, 500) << QSize(300, 500) << QRect(30, 500, 300, 500);
+        QTest::newRow("larger than the second screen")
+            << QPoint(1100, 10) << QSize(5000, 5000) << QRect(1000, 0, 800, 600);
+        QTest::newRow("too wide only")
+            << QPoint(20, 30) << QSize(4000, 300) << QRect(0, 30, 1000, 300);
+        QTest::newRow("off every screen, too tall")
+            << QPoint(-9000, 9000) << QSize(300, 0x7fffffff) << QRect(0, 0, 300, 800);
+    }
+    void reachableBoundsRules() {
+        QFETCH(QPoint, topLeft);
+        QFETCH(QSize, size);
+        QFETCH(QRect, want);
+        const QList<QRect> screens = {QRect(0, 0, 1000, 800), QRect(1000, 0, 800, 600)};
+        QCOMPARE(ReachableBounds(topLeft, size, screens), want);
     }
 };
 

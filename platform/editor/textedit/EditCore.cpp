@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "platform/editor/textedit/ByteSearch.h"
@@ -64,26 +65,44 @@ qsizetype EditCore::ReplaceAll(const QByteArray& pattern, const QByteArray& repl
                                bool matchCase, bool wholeWord) {
     const qsizetype size = buffer_.Size();
     std::vector<qsizetype> found;
-    for (qsizetype at = Find(pattern, 0, size, matchCase, wholeWord); at >= 0;
-         at = Find(pattern, at + pattern.size(), size, matchCase, wholeWord)) {
-        found.push_back(at);
-    }
-    if (found.empty()) return 0;
-    // One change from the first occurrence to the end of the last.
-    const qsizetype from = found.front();
-    const qsizetype to = found.back() + pattern.size();
-    const QByteArray insert = TextBuffer::NormalizeBreaks(replacement);
     QByteArray span;
-    span.reserve(to - from +
-                 static_cast<qsizetype>(found.size()) * (insert.size() - pattern.size()));
-    qsizetype at = from;
-    for (qsizetype hit : found) {
-        span += buffer_.Read(at, hit - at);
-        span += insert;
-        at = hit + pattern.size();
+    qsizetype from = 0;
+    qsizetype to = 0;
+    try {
+        for (qsizetype at = Find(pattern, 0, size, matchCase, wholeWord); at >= 0;
+             at = Find(pattern, at + pattern.size(), size, matchCase, wholeWord)) {
+            found.push_back(at);
+        }
+        if (found.empty()) return 0;
+        // One change from the first occurrence to the end of the last.
+        from = found.front();
+        to = found.back() + pattern.size();
+        const QByteArray insert = TextBuffer::NormalizeBreaks(replacement);
+        // What the result needs, checked before any of it is taken: a text past the buffer's
+        // capacity is refused as the buffer would refuse it.
+        const qsizetype hits = static_cast<qsizetype>(found.size());
+        const qsizetype growth = insert.size() - pattern.size();
+        if (growth > 0 && hits > (buffer_.Capacity() - size) / growth) TextTooLarge();
+        span.reserve(to - from + hits * growth);
+        qsizetype at = from;
+        for (qsizetype hit : found) {
+            span += buffer_.Read(at, hit - at);
+            span += insert;
+            at = hit + pattern.size();
+        }
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
     }
+    const qsizetype anchor = anchor_;
+    const qsizetype caret = caret_;
     SetSelection(from, to);  // undo brings back the span as the selection
-    Apply(from, to - from, span, Source::Edit);
+    try {
+        Apply(from, to - from, span, Source::Edit);
+    } catch (...) {
+        anchor_ = anchor;
+        caret_ = caret;
+        throw;
+    }
     return static_cast<qsizetype>(found.size());
 }
 
@@ -103,14 +122,23 @@ bool EditCore::Redo() {
 
 void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
                      EditHistory::Kind kind) {
-    Edit edit{pos, buffer_.Read(pos, length), inserted, anchor_, caret_};
-    // A change the buffer refuses leaves the text, the history and the selection as they were.
+    // What needs memory first: running out of it leaves the text, the history and the
+    // selection exactly as they were. The buffer's change is all or nothing too, and what
+    // comes after it cannot fail.
+    Edit edit;
+    try {
+        edit = Edit{pos, buffer_.Read(pos, length), inserted, anchor_, caret_};
+        if (source == Source::Edit) history_.PrepareRecord(edit, kind);
+        if (source == Source::Undo || source == Source::Redo) history_.PrepareMove();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
     buffer_.Replace(pos, length, inserted);
     const QByteArray removed = edit.removed;
     anchor_ = caret_ = pos + inserted.size();
     switch (source) {
         case Source::Edit:
-            history_.Record(std::move(edit), kind);
+            history_.CommitRecord(std::move(edit), kind);
             break;
         case Source::Unrecorded:
             history_.Clear();

@@ -18,6 +18,8 @@ class EditCore {
     const TextBuffer& Buffer() const { return buffer_; }
     // Whether the text is UTF-8 rather than one byte a character.
     void SetUtf8(bool utf8) { buffer_.SetUtf8(utf8); }
+    // The most bytes the text may grow to (TextBuffer::Capacity()).
+    void SetCapacity(qsizetype capacity) { buffer_.SetCapacity(capacity); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history. Not
     // a change: OnChanged does not hear of it.
     void SetText(const QByteArray& text);

@@ -24,7 +24,17 @@ class EditHistory {
   public:
     enum class Kind { Other, Typing, Deleting };
 
+    // Records a change: PrepareRecord, then CommitRecord.
     void Record(Edit edit, Kind kind);
+    // The same in two steps, so that running out of memory never leaves a change of the text
+    // unrecorded or the history half changed: PrepareRecord takes all the memory the record
+    // needs and changes nothing that can be seen (it throws std::bad_alloc when there is too
+    // little); CommitRecord then cannot fail. CommitRecord must follow the PrepareRecord of
+    // the same change, with no other call between them but the change of the buffer.
+    void PrepareRecord(const Edit& edit, Kind kind);
+    void CommitRecord(Edit edit, Kind kind) noexcept;
+    // Room for one undo or redo: after it, Undone() and Redone() cannot fail.
+    void PrepareMove();
     // Ends the current run: the next change starts a new one.
     void Break() { joinable_ = false; }
     void Clear();
@@ -39,11 +49,16 @@ class EditHistory {
     // leaves the history as it was.
     const Edit& NextUndo() const { return undo_.back(); }
     const Edit& NextRedo() const { return redo_.back(); }
-    void Undone();
-    void Redone();
+    void Undone() noexcept;
+    void Redone() noexcept;
 
   private:
+    enum class Join { None, Typing, DeletingBackwards, DeletingForwards };
+    Join JoinOf(const Edit& edit, Kind kind) const;
+
     std::vector<Edit> undo_;
+    Join prepared_ = Join::None;
+    QByteArray preparedRemoved_;  // the joined removal of a backwards deletion
     std::vector<Edit> redo_;
     Kind lastKind_ = Kind::Other;
     bool joinable_ = false;

@@ -14,9 +14,20 @@ namespace {
 
 constexpr size_t kMaxPieces = 4096;  // beyond this the pieces are joined into one block
 
-[[noreturn]] void TooLarge() {
+[[noreturn]] void TooLarge() { TextTooLarge(); }
+
+}  // namespace
+
+[[noreturn]] void TextTooLarge() {
     throw EOutOfResources(QStringLiteral("Text too large for the editor"));
 }
+
+[[noreturn]] void OutOfMemory() {
+    throw EOutOfResources(
+        QStringLiteral("Not enough memory for this change: the text is as it was"));
+}
+
+namespace {
 
 // The line starts of a text whose every break is CR LF; false when some break is not. One
 // pass: each line is checked for a stray CR while it is still in the cache.
@@ -35,6 +46,33 @@ bool LineStartsOfCrLfText(const QByteArray& text, std::vector<qsizetype>& starts
         line = p + 1;
     }
     return std::memchr(line, '\r', static_cast<size_t>(end - line)) == nullptr;
+}
+
+// Room for `extra` more elements without a reallocation later, grown the way the container
+// would grow by itself, so that reserving before every edit keeps appends amortised O(1).
+template <class Container>
+void MakeRoom(Container& c, qsizetype extra) {
+    const auto size = static_cast<qsizetype>(c.size());
+    const auto capacity = static_cast<qsizetype>(c.capacity());
+    if (capacity - size >= extra) return;
+    const qsizetype needed = size + extra;
+    try {
+        c.reserve(static_cast<decltype(c.capacity())>(std::max(needed, capacity * 2)));
+    } catch (const std::bad_alloc&) {
+        c.reserve(static_cast<decltype(c.capacity())>(needed));  // the least that will do
+    }
+}
+
+// Where the lines that `inserted` starts will begin once it stands at `pos`.
+std::vector<qsizetype> LineStartsIn(const QByteArray& inserted, qsizetype pos) {
+    std::vector<qsizetype> starts;
+    const char* data = inserted.constData();
+    const qsizetype n = inserted.size();
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + n - p)));
+         ++p) {
+        starts.push_back(pos + (p + 1 - data));
+    }
+    return starts;
 }
 
 }  // namespace
@@ -176,31 +214,45 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     length = std::clamp<qsizetype>(length, 0, size_ - pos);
     if (size_ - length + bytes.size() > capacity_) TooLarge();
     if (length == 0 && bytes.isEmpty()) return;
+    // Everything that needs memory first, while nothing has changed: running out of it then
+    // leaves the text exactly as it was. After this block nothing allocates.
+    std::vector<qsizetype> newStarts;
     try {
-        if (length > 0) {
-            const size_t first = SplitAt(pos);
-            const size_t last = SplitAt(pos + length);
-            pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
-                          pieces_.begin() + static_cast<std::ptrdiff_t>(last));
-        }
-        if (!bytes.isEmpty()) {
-            const size_t at = SplitAt(pos);
-            // Typing extends the piece that the last insertion made.
-            if (at > 0 && pieces_[at - 1].added &&
-                pieces_[at - 1].start + pieces_[at - 1].length == added_.size()) {
-                pieces_[at - 1].length += bytes.size();
-            } else {
-                pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
-                               Piece{true, added_.size(), bytes.size()});
-            }
-            added_ += bytes;
-        }
+        MakeRoom(pieces_, 3);  // two splits and one new piece at most
+        if (!bytes.isEmpty()) MakeRoom(added_, bytes.size());
+        added_.detach();
+        newStarts = LineStartsIn(bytes, pos);
+        MakeRoom(starts_, static_cast<qsizetype>(newStarts.size()));
     } catch (const std::bad_alloc&) {
-        TooLarge();
+        OutOfMemory();
+    }
+    if (length > 0) {
+        const size_t first = SplitAt(pos);
+        const size_t last = SplitAt(pos + length);
+        pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
+                      pieces_.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    if (!bytes.isEmpty()) {
+        const size_t at = SplitAt(pos);
+        // Typing extends the piece that the last insertion made.
+        if (at > 0 && pieces_[at - 1].added &&
+            pieces_[at - 1].start + pieces_[at - 1].length == added_.size()) {
+            pieces_[at - 1].length += bytes.size();
+        } else {
+            pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
+                           Piece{true, added_.size(), bytes.size()});
+        }
+        added_.append(bytes);
     }
     size_ += bytes.size() - length;
-    UpdateLines(pos, length, bytes);
-    if (pieces_.size() > kMaxPieces) Compact();
+    UpdateLines(pos, length, bytes.size(), newStarts);
+    if (pieces_.size() > kMaxPieces) {
+        try {
+            Compact();
+        } catch (const std::bad_alloc&) {
+            // The edit is made; the pieces are joined at a later edit.
+        }
+    }
 }
 
 void TextBuffer::SettleShift(qsizetype line) {
@@ -216,7 +268,8 @@ void TextBuffer::SettleShift(qsizetype line) {
     pendingFrom_ = line;
 }
 
-void TextBuffer::UpdateLines(qsizetype pos, qsizetype removed, const QByteArray& inserted) {
+void TextBuffer::UpdateLines(qsizetype pos, qsizetype removed, qsizetype insertedSize,
+                             const std::vector<qsizetype>& added) {
     const qsizetype line = LineOfPosition(pos);
     // Lines whose break lay in the removed range go; their starts are in (pos, pos + removed].
     qsizetype lo = line + 1;
@@ -231,14 +284,7 @@ void TextBuffer::UpdateLines(qsizetype pos, qsizetype removed, const QByteArray&
     }
     SettleShift(line + 1);
     starts_.erase(starts_.begin() + line + 1, starts_.begin() + lo);
-    pendingDelta_ += inserted.size() - removed;
-    std::vector<qsizetype> added;
-    const char* data = inserted.constData();
-    const qsizetype n = inserted.size();
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + n - p)));
-         ++p) {
-        added.push_back(pos + (p + 1 - data));
-    }
+    pendingDelta_ += insertedSize - removed;
     if (!added.empty()) {
         starts_.insert(starts_.begin() + line + 1, added.begin(), added.end());
         pendingFrom_ = line + 1 + static_cast<qsizetype>(added.size());

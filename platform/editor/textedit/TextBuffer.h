@@ -5,6 +5,11 @@
 
 namespace textedit {
 
+// Throw EOutOfResources for a change that was not made: one that found too little memory,
+// one whose text would exceed the buffer's capacity.
+[[noreturn]] void OutOfMemory();
+[[noreturn]] void TextTooLarge();
+
 // The text of the editing widget: bytes, every line break stored as CR LF, so that a byte
 // offset is a position counting a break as two. The bytes are either one a character (the
 // code page) or UTF-8, where a character is a valid sequence and any other byte stands alone.
@@ -33,7 +38,8 @@ class TextBuffer {
     const char* Data() const;
 
     // Replaces [pos, pos + length) by bytes whose line breaks are CR LF already. The range
-    // never splits a CR LF. Throws EOutOfResources when the result would exceed Capacity().
+    // never splits a CR LF. Throws EOutOfResources when the result would exceed Capacity(),
+    // or memory runs out; the text is then exactly as it was.
     void Replace(qsizetype pos, qsizetype length, const QByteArray& bytes);
 
     // Lines, as the breaks separate them: a text of n breaks has n + 1 lines.
@@ -76,7 +82,9 @@ class TextBuffer {
     void Compact() const;
     // Moves the boundary of the pending shift to `line`.
     void SettleShift(qsizetype line);
-    void UpdateLines(qsizetype pos, qsizetype removed, const QByteArray& inserted);
+    // Allocates nothing: the new line starts come computed and their room reserved.
+    void UpdateLines(qsizetype pos, qsizetype removed, qsizetype insertedSize,
+                     const std::vector<qsizetype>& added);
 
     qsizetype capacity_ = kDefaultCapacity;
     bool utf8_ = false;
