@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,10 +22,27 @@ namespace {
 
 // The bars and the editor show no text of their own to name them by.
 void NameControls(TMainForm& form) {
+    InstallAccessibleFactories();
+    ReportFocusAtProxyOnly(form.RichEdit);
     const auto name = [](const char* text) {
         return QCoreApplication::translate("TMainForm", text);
     };
-    SetAccessibleName(form.ToolBar, name(QT_TRANSLATE_NOOP("TMainForm", "Toolbar")));
+    // Qt names a toolbar by its window title.
+    const QString toolbar = name(QT_TRANSLATE_NOOP("TMainForm", "Toolbar"));
+    form.ToolBar->setWindowTitle(toolbar);
+    SetAccessibleName(form.ToolBar, toolbar);
+    // The button the toolbar shows when it is too narrow for its buttons.
+    if (auto* more = form.ToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        SetAccessibleName(more, name(QT_TRANSLATE_NOOP("TMainForm", "More buttons")));
+    // A popup menu is named as the item that opens it.
+    for (QMenu* menu : form.Menu->findChildren<QMenu*>()) {
+        QString title = menu->title();
+        title.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        SetAccessibleName(menu, title);
+    }
+    SetAccessibleName(form.centralWidget(), name(QT_TRANSLATE_NOOP("TMainForm", "Document")));
+    if (auto* grip = form.StatusBar->findChild<QSizeGrip*>())
+        SetAccessibleName(grip, name(QT_TRANSLATE_NOOP("TMainForm", "Size grip")));
     SetAccessibleName(form.Menu, name(QT_TRANSLATE_NOOP("TMainForm", "Menu bar")));
     SetAccessibleName(form.RichEdit, name(QT_TRANSLATE_NOOP("TMainForm", "Document text")));
     SetAccessibleName(form.StatusBar, name(QT_TRANSLATE_NOOP("TMainForm", "Status bar")));

@@ -49,6 +49,9 @@ TPrefsForm::TPrefsForm() : QDialog(nullptr) {
     OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     RevertDefaultBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    // The line between the options and the buttons has no text: this is what a screen
+    // reader calls it.
+    Bevel1->setAccessibleName(tr("Separator line"));
     BindHandlers(this, kBindings);
 }
 

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -130,6 +132,32 @@ bool RunFileDialog(TOpenDialog& d, QFileDialog::AcceptMode mode) {
     return true;
 }
 
+// The parts of a message box that show no text of their own get a name for a screen reader:
+// the icon says what kind of message it is.
+void NameParts(QMessageBox& box, unsigned style) {
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        const char* kind = nullptr;
+        switch (IconOfStyle(style)) {
+            case QMessageBox::Critical:
+                kind = QT_TRANSLATE_NOOP("MessageBox", "Error");
+                break;
+            case QMessageBox::Question:
+                kind = QT_TRANSLATE_NOOP("MessageBox", "Question");
+                break;
+            case QMessageBox::Warning:
+                kind = QT_TRANSLATE_NOOP("MessageBox", "Warning");
+                break;
+            default:
+                kind = QT_TRANSLATE_NOOP("MessageBox", "Information");
+                break;
+        }
+        icon->setAccessibleName(QCoreApplication::translate("MessageBox", kind));
+    }
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
+        buttons->setAccessibleName(QCoreApplication::translate("MessageBox", "Answers"));
+    }
+}
+
 class QtModalSeam final : public TModalSeam {
   public:
     int MessageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -143,6 +171,7 @@ class QtModalSeam final : public TModalSeam {
         size_t defaultIndex = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
         if (defaultIndex >= choices.size()) defaultIndex = 0;
         box.setDefaultButton(choices[defaultIndex].button);
+        NameParts(box, style);
         const int clicked = box.exec();
         for (const auto& c : choices) {
             if (clicked == c.button) return c.result;

@@ -212,7 +212,7 @@ bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (QAction* item = MenuItemOfKey(*key)) {
-            QMenu* menu = qobject_cast<QMenu*>(item->parent());
+            auto* menu = qobject_cast<QMenu*>(item->parent());
             const bool menuEnabled = !menu || menu->isEnabled();
             if (item->isEnabled() && menuEnabled) item->trigger();
             return true;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSessionManager>
+#include <new>
 
 #include "platform/dialogs/MessageBox.h"
 #include "platform/files/FileSizeSignal.h"
@@ -144,6 +145,11 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const Exception& e) {
         HandleException(e);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out in a handler before it changed anything of its own (the editor's
+        // edits report it themselves, the text as it was): that handler ends, the run goes on.
+        HandleException(EOutOfResources(QStringLiteral("Out of memory")));
         return true;
     }
 }

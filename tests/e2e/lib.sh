@@ -27,7 +27,7 @@ start_x() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_TMP/display" \
         >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
-    for i in $(seq 1 100); do
+    for i in $(seq 1 400); do
         n=$(head -n1 "$E2E_TMP/display" 2>/dev/null || true)
         [[ -n "$n" ]] && break
         sleep 0.05
@@ -38,8 +38,8 @@ start_x() {
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
     # Windows mapped before the window manager runs get no frame and no Alt+F4: wait until
-    # openbox has announced itself on the root window.
-    for i in $(seq 1 100); do
+    # openbox has announced itself on the root window (up to 20 s: a loaded machine is slow).
+    for i in $(seq 1 400); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
     done

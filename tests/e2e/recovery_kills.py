@@ -275,6 +275,14 @@ def kills(count, first_args, path, label):
         if offered:
             stats["brought_back"] += 1
         check(typist, killed_at, text, f"{label} {n + 1}")
+        if not offered and path:
+            # Killed before its first change was on disk: the file is opened again, as the
+            # user would.
+            editor.kill()
+            editor.proc.wait()
+            editor = Editor(path)
+            if editor.first_window() != "main":
+                fail(f"{label}: a question when nothing was left")
         base = text
     return editor, base
 
@@ -319,7 +327,7 @@ def main():
     # A new document, killed again and again.
     editor, _ = kills(NEW_KILLS, [], None, "new document")
     # The folder and the journals are the user's alone.
-    if os.stat(STATE).st_mode & 0o777 != 0o700:
+    if NEW_KILLS and os.stat(STATE).st_mode & 0o777 != 0o700:
         fail(f"journal folder mode {oct(os.stat(STATE).st_mode)}")
     for j in journals():
         if os.stat(j).st_mode & 0o777 != 0o600:

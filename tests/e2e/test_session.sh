@@ -23,7 +23,7 @@ wait_line() {
         grep -q "^$1" sm-out 2>/dev/null && return 0
         sleep 0.05
     done
-    fail "the session manager never reported '$1'; it said: $(tr '\n' ' ' <sm-out)"
+    fail "the session manager never reported '$1'; it said: $(tr '\n' ' ' <sm-out) $(cat sm-err)"
 }
 wait_line SESSION_MANAGER=
 export SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' sm-out)

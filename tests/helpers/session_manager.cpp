@@ -146,6 +146,7 @@ int main() {
         for (IceListenObj l : local) fds.push_back({IceGetListenConnectionNumber(l), POLLIN, 0});
         for (IceConn c : conns) fds.push_back({IceConnectionNumber(c), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+        const size_t polled = conns.size();  // a connection accepted below waits a round
         if (fds[0].revents & (POLLIN | POLLHUP)) {
             char buf[256];
             const ssize_t n = ::read(0, buf, sizeof buf);
@@ -169,7 +170,7 @@ int main() {
                 IceProcessMessages(c, nullptr, nullptr);
             if (IceConnectionStatus(c) == IceConnectAccepted) conns.push_back(c);
         }
-        for (size_t i = 0; i < conns.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             const pollfd& f = fds[1 + local.size() + i];
             if (!(f.revents & (POLLIN | POLLHUP))) continue;
             if (IceProcessMessages(conns[i], nullptr, nullptr) == IceProcessMessagesIOError) {

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <new>
 
 #include "forms/Startup.h"
 #include "platform/dialogs/MessageBox.h"
@@ -113,6 +114,17 @@ class ApplicationTest : public QObject {
         seam.ExpectErrorBox(QStringLiteral("Broken."));
         bool after = false;
         QTimer::singleShot(0, [] { throw EInvalidOperation(QStringLiteral("Broken")); });
+        QTimer::singleShot(0, [&] { after = true; });
+        QTRY_VERIFY(after);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+    }
+
+    // Memory running out in a handler is an error box too, never the end of the program.
+    void outOfMemoryInHandlerIsShownAndLoopGoesOn() {
+        ScriptedSeam seam;
+        seam.ExpectErrorBox(QStringLiteral("Out of memory."));
+        bool after = false;
+        QTimer::singleShot(0, [] { throw std::bad_alloc(); });
         QTimer::singleShot(0, [&] { after = true; });
         QTRY_VERIFY(after);
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));

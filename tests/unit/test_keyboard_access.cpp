@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "forms/main/Stringslib.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/TestMain.h"
 
@@ -172,6 +173,96 @@ class KeyboardAccessTest : public QObject {
         QVERIFY(iface->textInterface());
         QTest::keyClicks(editor, QStringLiteral("abc"));
         QCOMPARE(iface->textInterface()->text(0, 3), QStringLiteral("abc"));
+    }
+
+    // Text written through the editable-text interface (dictation, an on-screen keyboard)
+    // is an edit like a keystroke: the document becomes modified, Undo is offered and takes
+    // it back.
+    void editableTextEditsAsTyping() {
+        QWidget* editor = FocusedEditor();
+        QVERIFY(editor);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(editor);
+        QVERIFY(iface);
+        QAccessibleEditableTextInterface* e = iface->editableTextInterface();
+        QVERIFY(e);
+        QVERIFY(!w()->UndoMenu->isEnabled());
+        DocModified = 0;  // a global, left modified by the keys of the tests before
+        e->insertText(0, QStringLiteral("one\ntwo"));
+        QCOMPARE(w()->RichEdit->Text(), QByteArray("one\r\ntwo"));
+        QCOMPARE(DocModified, 1);
+        QVERIFY(w()->UndoMenu->isEnabled());
+        e->replaceText(4, 7, QStringLiteral("six"));  // offset 4: after the line break
+        QCOMPARE(w()->RichEdit->Text(), QByteArray("one\r\nsix"));
+        e->deleteText(0, 4);
+        QCOMPARE(w()->RichEdit->Text(), QByteArray("six"));
+        w()->UndoMenu->setEnabled(true);
+        w()->UndoMenuClick();
+        QCOMPARE(w()->RichEdit->Text(), QByteArray("one\r\nsix"));
+    }
+
+    // A menu item's key binding is "mnemonic;path;shortcut": the letter that picks it in its
+    // open menu (Alt+letter on the menu bar), the keys from the window, and its shortcut.
+    void menuItemKeyBindings_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("binding");
+        QTest::newRow("file") << QString() << QStringLiteral("File")
+                              << QStringLiteral("Alt+F;Alt+F;");
+        QTest::newRow("new") << QStringLiteral("File") << QStringLiteral("New")
+                             << QStringLiteral("N;Alt+F, N;Ctrl+N");
+        QTest::newRow("save as") << QStringLiteral("File") << QStringLiteral("Save As...")
+                                 << QStringLiteral("A;Alt+F, A;");
+        QTest::newRow("font") << QStringLiteral("Quillet") << QStringLiteral("Font...")
+                              << QStringLiteral("F;Alt+Q, F;");
+        QTest::newRow("about") << QStringLiteral("Quillet") << QStringLiteral("About Quillet...")
+                               << QStringLiteral("A;Alt+Q, A;");
+        QTest::newRow("toolbar") << QStringLiteral("Quillet") << QStringLiteral("Toolbar")
+                                 << QStringLiteral(";;");
+    }
+    void menuItemKeyBindings() {
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QString, binding);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w()->Menu);
+        for (const QString& name : {menu, item}) {
+            if (name.isEmpty()) continue;
+            QAccessibleInterface* found = nullptr;
+            for (int i = 0; i < node->childCount() && !found; ++i) {
+                QAccessibleInterface* c = node->child(i);
+                if (c->text(QAccessible::Name) == name) found = c;
+                // An item's menu is its only child.
+                if (!found && c->role() == QAccessible::PopupMenu) {
+                    for (int j = 0; j < c->childCount() && !found; ++j) {
+                        if (c->child(j)->text(QAccessible::Name) == name) found = c->child(j);
+                    }
+                }
+            }
+            QVERIFY2(found, qPrintable(name));
+            node = found;
+        }
+        QAccessibleActionInterface* action = node->actionInterface();
+        QVERIFY(action);
+        QCOMPARE(action->keyBindingsForAction(action->actionNames().value(0)).join(u';'), binding);
+    }
+
+    // Walked from the window the way a screen reader walks it: every object but a separator
+    // has a name, and one object only, the editor, has the focus.
+    void oneFocusedObjectAndEveryObjectNamed() {
+        QWidget* editor = FocusedEditor();
+        QVERIFY(editor);
+        QStringList nameless;
+        QList<QAccessibleInterface*> focused;
+        QList<QAccessibleInterface*> todo{QAccessible::queryAccessibleInterface(w())};
+        while (!todo.isEmpty()) {
+            QAccessibleInterface* node = todo.takeLast();
+            if (node->role() != QAccessible::Separator && node->text(QAccessible::Name).isEmpty())
+                nameless << QString::number(node->role());
+            if (node->state().focused) focused << node;
+            for (int i = 0; i < node->childCount(); ++i) todo << node->child(i);
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u' ')));
+        QCOMPARE(focused.size(), 1);
+        QCOMPARE(focused.first()->object(), editor);
     }
 };
 

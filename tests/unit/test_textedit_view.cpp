@@ -340,7 +340,7 @@ class TestTextEditView : public QObject {
         QVERIFY(a);
         QAccessibleTextInterface* t = a->textInterface();
         QVERIFY(t);
-        QCOMPARE(t->characterCount(), 14);
+        QCOMPARE(t->characterCount(), 13);  // the CR LF is one line break
         QCOMPARE(t->text(4, 7), QStringLiteral("two"));
         QCOMPARE(t->cursorPosition(), 7);
         int start = -1;
@@ -352,13 +352,40 @@ class TestTextEditView : public QObject {
                  QStringLiteral("two"));
         QCOMPARE(t->textAtOffset(10, QAccessible::LineBoundary, &start, &end),
                  QStringLiteral("three"));
-        QCOMPARE(start, 9);
+        QCOMPARE(start, 8);
         QCOMPARE(t->textAfterOffset(1, QAccessible::LineBoundary, &start, &end),
                  QStringLiteral("three"));
-        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("one two\r\n"));
+        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("one two\n"));
         t->setCursorPosition(2);
         QCOMPARE(v.w.Caret(), 2);
         QCOMPARE(t->offsetAtPoint(v.w.viewport()->mapToGlobal(v.PointOf(5))), 5);
+    }
+
+    // Offsets count each CR LF once, so every offset is a place the caret can stand: either
+    // side of a break, never between its CR and LF.
+    void accessibleOffsetsCountABreakOnce_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<qsizetype>("position");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("before the first break") << 2 << qsizetype(2) << QStringLiteral("\n");
+        QTest::newRow("an empty line") << 3 << qsizetype(4) << QStringLiteral("\n");
+        QTest::newRow("after the second break") << 4 << qsizetype(6) << QStringLiteral("c");
+        QTest::newRow("the end") << 6 << qsizetype(8) << QString();
+    }
+    void accessibleOffsetsCountABreakOnce() {
+        QFETCH(int, offset);
+        QFETCH(qsizetype, position);
+        QFETCH(QString, character);
+        View v("ab\r\n\r\ncd");
+        QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&v.w)->textInterface();
+        QCOMPARE(t->characterCount(), 6);
+        QCOMPARE(t->text(0, 6), QStringLiteral("ab\n\ncd"));
+        t->setCursorPosition(offset);
+        QCOMPARE(v.w.Caret(), position);
+        QCOMPARE(t->cursorPosition(), offset);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(t->textAtOffset(offset, QAccessible::CharBoundary, &start, &end), character);
     }
 
     void replaceAllIsOneUndo() {

@@ -1,6 +1,5 @@
 #include "platform/editor/textedit/TextView.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -188,25 +187,14 @@ qsizetype TextView::Find(const QByteArray& pattern, qsizetype from, qsizetype to
 // ---- caret ----
 
 void TextView::Announce(qsizetype pos, const QByteArray& removed, const QByteArray& inserted) {
-    if (!QAccessible::isActive()) return;
-    if (!removed.isEmpty()) {
-        QAccessibleTextRemoveEvent event(this, static_cast<int>(pos), ToString(removed));
-        QAccessible::updateAccessibility(&event);
-    }
-    if (!inserted.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, static_cast<int>(pos), ToString(inserted));
-        QAccessible::updateAccessibility(&event);
-    }
+    TextViewAccessible::TextEdited(this, pos, removed, inserted);
 }
 
 void TextView::RestartBlink() {
     // Every change of text or caret ends here: the input method and assistive technology
     // hear of it too.
     if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, static_cast<int>(Caret()));
-        QAccessible::updateAccessibility(&event);
-    }
+    TextViewAccessible::CaretMoved(this);
     caretShown_ = true;
     const int flash = QApplication::cursorFlashTime();
     if (hasFocus() && flash > 0) {

@@ -18,6 +18,18 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
 
 bool IsWord(char c) { return ByteClasses::Get().word[static_cast<unsigned char>(c)]; }
 
+// Bytes of the buffer as the interface offers them: each CR LF one line break.
+QString Offered(const TextView& view, const QByteArray& bytes) {
+    QString text = view.ToString(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+// Null while the widget is being destroyed.
+TextViewAccessible* InterfaceOf(TextView* view) {
+    return dynamic_cast<TextViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+}
+
 }  // namespace
 
 TextViewAccessible::TextViewAccessible(QWidget* widget)
@@ -31,10 +43,70 @@ void TextViewAccessible::Register() {
     (void)once;
 }
 
+void TextViewAccessible::TextEdited(TextView* view, qsizetype pos, const QByteArray& removed,
+                                    const QByteArray& inserted) {
+    TextViewAccessible* iface = QAccessible::isActive() ? InterfaceOf(view) : nullptr;
+    if (!iface) return;
+    // What lies before the change is as it was: its offset holds on either side of it.
+    const int offset = iface->ToOffset(pos);
+    if (!removed.isEmpty()) {
+        QAccessibleTextRemoveEvent event(view, offset, Offered(*view, removed));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (!inserted.isEmpty()) {
+        QAccessibleTextInsertEvent event(view, offset, Offered(*view, inserted));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TextViewAccessible::CaretMoved(TextView* view) {
+    TextViewAccessible* iface = QAccessible::isActive() ? InterfaceOf(view) : nullptr;
+    if (!iface) return;
+    int start = 0;
+    int end = 0;
+    iface->selection(0, &start, &end);
+    if (start != iface->announcedStart_ || end != iface->announcedEnd_) {
+        iface->announcedStart_ = start;
+        iface->announcedEnd_ = end;
+        QAccessibleTextSelectionEvent event(view, start, end);
+        event.setCursorPosition(iface->cursorPosition());
+        QAccessible::updateAccessibility(&event);
+    }
+    QAccessibleTextCursorEvent event(view, iface->cursorPosition());
+    QAccessible::updateAccessibility(&event);
+}
+
 TextView* TextViewAccessible::View() const { return static_cast<TextView*>(widget()); }
+
+int TextViewAccessible::ToOffset(qsizetype pos) const {
+    const TextBuffer& b = View()->Buffer();
+    pos = std::clamp<qsizetype>(pos, 0, b.Size());
+    // Each line before the position's line ends in a CR LF, which counts once.
+    return static_cast<int>(pos - b.LineOfPosition(pos));
+}
+
+qsizetype TextViewAccessible::ToPosition(int offset) const {
+    const TextBuffer& b = View()->Buffer();
+    offset = std::clamp(offset, 0, characterCount());
+    // The last line starting at or before the offset; line n starts at offset start - n.
+    qsizetype lo = 0;
+    qsizetype hi = b.LineCount() - 1;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo + 1) / 2;
+        if (b.LineStart(mid) - mid <= offset) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return offset + lo;
+}
 
 void* TextViewAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface) {
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -58,8 +130,8 @@ QAccessible::State TextViewAccessible::state() const {
 void TextViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || selectionCount() == 0) return;
-    *startOffset = static_cast<int>(View()->SelectionStart());
-    *endOffset = static_cast<int>(View()->SelectionEnd());
+    *startOffset = ToOffset(View()->SelectionStart());
+    *endOffset = ToOffset(View()->SelectionEnd());
 }
 
 int TextViewAccessible::selectionCount() const {
@@ -75,50 +147,55 @@ void TextViewAccessible::removeSelection(int selectionIndex) {
 }
 
 void TextViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-    if (selectionIndex == 0) View()->SetSelection(startOffset, endOffset);
+    if (selectionIndex == 0) View()->SetSelection(ToPosition(startOffset), ToPosition(endOffset));
 }
 
-int TextViewAccessible::cursorPosition() const { return static_cast<int>(View()->Caret()); }
+int TextViewAccessible::cursorPosition() const { return ToOffset(View()->Caret()); }
 
 void TextViewAccessible::setCursorPosition(int position) {
-    View()->SetSelection(position, position);
+    const qsizetype pos = ToPosition(position);
+    View()->SetSelection(pos, pos);
 }
 
 QString TextViewAccessible::text(int startOffset, int endOffset) const {
-    const qsizetype from = std::max(0, startOffset);
-    return View()->ToString(View()->Buffer().Read(from, endOffset - from));
+    if (endOffset < 0) endOffset = characterCount();
+    const qsizetype from = ToPosition(startOffset);
+    const qsizetype to = ToPosition(endOffset);
+    if (to <= from) return QString();
+    return Offered(*View(), View()->Buffer().Read(from, to - from));
 }
 
 void TextViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, int* start,
                               int* end) const {
     const TextBuffer& b = View()->Buffer();
-    const auto size = static_cast<int>(b.Size());
-    offset = std::clamp(offset, 0, size);
+    const int count = characterCount();
+    offset = std::clamp(offset, 0, count);
+    const qsizetype pos = ToPosition(offset);
     switch (type) {
         case QAccessible::CharBoundary:
             *start = offset;
-            *end = std::min(size, offset + 1);
+            *end = std::min(count, offset + 1);
             return;
         case QAccessible::WordBoundary: {
-            qsizetype s = offset;
-            qsizetype e = offset;
-            const qsizetype lineStart = b.LineStart(b.LineOfPosition(offset));
-            const qsizetype lineEnd = b.LineEnd(b.LineOfPosition(offset));
+            qsizetype s = pos;
+            qsizetype e = pos;
+            const qsizetype lineStart = b.LineStart(b.LineOfPosition(pos));
+            const qsizetype lineEnd = b.LineEnd(b.LineOfPosition(pos));
             while (s > lineStart && IsWord(b.At(s - 1))) --s;
             while (e < lineEnd && IsWord(b.At(e))) ++e;
-            if (s == e && e < size) ++e;
-            *start = static_cast<int>(s);
-            *end = static_cast<int>(e);
+            *start = ToOffset(s);
+            *end = ToOffset(e);
+            if (*start == *end && *end < count) ++*end;  // a break or a mark is a unit alone
             return;
         }
         case QAccessible::NoBoundary:
             *start = 0;
-            *end = size;
+            *end = count;
             return;
         default: {  // sentence, paragraph and line: the logical line with its break
-            const qsizetype line = b.LineOfPosition(offset);
-            *start = static_cast<int>(b.LineStart(line));
-            *end = static_cast<int>(line + 1 < b.LineCount() ? b.LineStart(line + 1) : b.Size());
+            const qsizetype line = b.LineOfPosition(pos);
+            *start = ToOffset(b.LineStart(line));
+            *end = line + 1 < b.LineCount() ? ToOffset(b.LineStart(line + 1)) : count;
             return;
         }
     }
@@ -154,28 +231,46 @@ QString TextViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
     return textAtOffset(e, boundaryType, startOffset, endOffset);
 }
 
-int TextViewAccessible::characterCount() const { return static_cast<int>(View()->Buffer().Size()); }
+int TextViewAccessible::characterCount() const {
+    const TextBuffer& b = View()->Buffer();
+    return static_cast<int>(b.Size() - (b.LineCount() - 1));
+}
 
 QRect TextViewAccessible::characterRect(int offset) const {
-    QRect r = View()->CaretRect(offset);
+    QRect r = View()->CaretRect(ToPosition(offset));
     if (r.isNull()) return {};
-    const QRect next = View()->CaretRect(offset + 1);
+    const QRect next = View()->CaretRect(ToPosition(offset + 1));
     if (!next.isNull() && next.top() == r.top()) r.setRight(std::max(r.left(), next.left() - 1));
     return QRect(View()->viewport()->mapToGlobal(r.topLeft()), r.size());
 }
 
 int TextViewAccessible::offsetAtPoint(const QPoint& point) const {
-    return static_cast<int>(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
+    return ToOffset(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
 }
 
 void TextViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    View()->SetSelection(startIndex, endIndex);
+    View()->SetSelection(ToPosition(startIndex), ToPosition(endIndex));
     View()->EnsureCaretVisible();
 }
 
 QString TextViewAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = offset;
     return QString();
+}
+
+void TextViewAccessible::deleteText(int startOffset, int endOffset) {
+    replaceText(startOffset, endOffset, QString());
+}
+
+void TextViewAccessible::insertText(int offset, const QString& text) {
+    replaceText(offset, offset, text);
+}
+
+void TextViewAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+    // The way a paste goes: the range selected, then replaced as text from outside, so the
+    // change is one step of undo and notifies the form as a keystroke's does.
+    View()->SetSelection(ToPosition(startOffset), ToPosition(endOffset));
+    View()->InsertFromOutside(text);
 }
 
 }  // namespace textedit
