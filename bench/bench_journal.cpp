@@ -73,7 +73,59 @@ void BM_KeystrokeJournaled(benchmark::State& state) {
     form.reset();
 }
 
+// Replace All of a word in every line of 20 MB: about 700,000 edits for the journal, against
+// the same with the journal unhooked. range(0): journal on. "flush_ms" is how long the
+// journal then takes to have them all on disk, off the editor's thread.
+void BM_ReplaceAllJournaled(benchmark::State& state) {
+    QTemporaryDir home;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    const QString path = home.filePath(QStringLiteral("doc.txt"));
+    QByteArray text;
+    while (text.size() < 20 * 1000 * 1000)
+        text += "the quick brown fox jumps over the lazy dog\r\n";
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the document");
+            return;
+        }
+        file.write(text);
+    }
+    auto form = std::make_unique<TMainForm>();
+    form->resize(800, 600);
+    form->show();
+    if (!state.range(0)) form->RichEdit->OnEdit = nullptr;
+    double flushMs = 0;
+    int replaced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->LoadDocument(path);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        replaced = form->RichEdit->ReplaceAll(QStringLiteral("the"), QStringLiteral("a"), 0);
+        QApplication::processEvents();
+        state.PauseTiming();
+        QElapsedTimer timer;
+        timer.start();
+        form->Journal().Flush();
+        flushMs = std::max(flushMs, timer.nsecsElapsed() / 1e6);
+        state.ResumeTiming();
+    }
+    state.counters["replaced"] = replaced;
+    state.counters["flush_ms"] = flushMs;
+    DocModified = 0;
+    form.reset();
+}
+
 }  // namespace
+
+BENCHMARK(BM_ReplaceAllJournaled)
+    ->ArgName("journal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_KeystrokeJournaled)
     ->Args({1 << 20, 0, 1, 0})

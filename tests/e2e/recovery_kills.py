@@ -369,6 +369,10 @@ def main():
         fail("No: nothing was offered")
     editor.answer("alt+n")
     editor.main_window()
+    # The box is unmapped a moment before its answer is acted on: give the No a few seconds.
+    end = time.monotonic() + 5
+    while journals() and time.monotonic() < end:
+        time.sleep(0.05)
     if journals():
         fail(f"No left {journals()}")
     editor.close_normally()

@@ -30,8 +30,23 @@ open_shot() {
     E2E_PIDS+=($PID)
     WIN=$(wait_window "$1") || fail "no window titled '$1'"
     activate "$WIN"
-    sleep 0.5
+    # A loaded machine may show the window before it is drawn: until two pictures agree.
+    local i
     import -window "$WIN" "$2"
+    for i in $(seq 1 20); do
+        sleep 0.3
+        import -window "$WIN" "$E2E_TMP/again.png"
+        (($(pixels_apart "$2" "$E2E_TMP/again.png") < 120)) && return 0
+        cp "$E2E_TMP/again.png" "$2"
+    done
+}
+
+# pixels_apart A B: how many pixels differ between two pictures.
+pixels_apart() {
+    local n
+    n=$(compare -metric AE "$1" "$2" /dev/null 2>&1 || true)
+    [[ "$n" =~ ^[0-9]+$ ]] || fail "could not compare the pictures: $n"
+    echo "$n"
 }
 
 start_x
@@ -55,8 +70,7 @@ wait_exit "$PID" || fail "the editor did not end"
 # 2. The Windows-1252 file of the same text draws the same, and stays Windows-1252.
 open_shot latin.txt "$E2E_TMP/latin.png"
 # The caret may blink in one picture and not the other: a few dozen pixels at most.
-differing=$(compare -metric AE "$E2E_TMP/utf8.png" "$E2E_TMP/latin.png" /dev/null 2>&1 || true)
-[[ "$differing" =~ ^[0-9]+$ ]] || fail "could not compare the pictures: $differing"
+differing=$(pixels_apart "$E2E_TMP/utf8.png" "$E2E_TMP/latin.png")
 ((differing < 120)) || fail "the UTF-8 file draws differently from the same text ($differing pixels)"
 keys ctrl+End
 type_text "é"
