@@ -5,6 +5,10 @@
 
 #include "platform/Color.h"
 
+// A face name holds at most this many characters, as the system's font records do; a
+// longer one is cut.
+constexpr int kMaxFaceName = 31;
+
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 // A font as the editor keeps it: face, size in whole points, colour and style.

@@ -2,6 +2,8 @@
 
 #include "platform/registry/Registry.h"
 
+#include <utility>
+
 const std::vector<TSettingValue>& SettingValues() {
     static const std::vector<TSettingValue> values = {
         {"Window_Top", &TSettings::Window_Top, 131},
@@ -91,7 +93,13 @@ TSettings DefaultSettings() {
     return s;
 }
 
-TSettings ReadSettings(const TSettingsReport& report) {
+TSettings ReadSettings(const TSettingsReport& reportAll) {
+    // One box at start is enough to say the settings are damaged: the first error is
+    // reported, and every value that fails takes its default all the same.
+    bool reported = false;
+    const TSettingsReport report = [&](const Exception& e) {
+        if (!std::exchange(reported, true)) reportAll(e);
+    };
     TSettings defaults = DefaultSettings();
     TRegistry reg;
     if (!OpenSettingsKey(reg, report)) {

@@ -7,6 +7,7 @@
 
 #include "platform/Color.h"
 #include "platform/Exception.h"
+#include "platform/Font.h"
 
 // The editor's settings as stored in the registry key Software\Quillet: fourteen values.
 struct TSettings {
@@ -46,16 +47,14 @@ TSettings DefaultSettings();
 
 // The key, relative to Software.
 inline const char* const kSettingsKey = "Quillet";
-// The editor's face name holds at most this many characters; a longer stored one is cut.
-constexpr int kMaxFaceName = 31;
 
 // Called with each error that a load or save gets over; it shows the error to the user.
 using TSettingsReport = std::function<void(const Exception&)>;
 
 // Reads the settings. A missing key is a first run: the key is created and the defaults
-// written, then read back. A value that cannot be read is reported and keeps its default, and
-// the rest are read all the same. A first run that cannot create the key or write its values
-// is reported and gives the defaults.
+// written, then read back. A value that cannot be read keeps its default, and the rest are
+// read all the same. A first run that cannot create the key or write its values gives the
+// defaults. Only the first error of a load is reported.
 TSettings ReadSettings(const TSettingsReport& report);
 
 // Writes all fourteen values in order, creating the key if it has gone. A value that cannot be

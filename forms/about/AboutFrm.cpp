@@ -1,14 +1,13 @@
 #include "forms/about/AboutFrm.h"
 
-#include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
-#include <algorithm>
+#include <QKeyEvent>
 #include <array>
 
 #include "forms/Binding.h"
 #include "platform/Exception.h"
 #include "platform/TextEncoding.h"
+#include "platform/shell/FormBounds.h"
 #include "ui_AboutForm.h"
 
 TAboutForm* AboutForm = nullptr;
@@ -66,13 +65,17 @@ void TAboutForm::LoadMemo(const QByteArray& text, TextEncoding::Encoding encodin
 int TAboutForm::ShowModal() {
     if (!shownBefore_) {
         shownBefore_ = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(std::max(0, (area.width() - width()) / 2),
-                 std::max(0, (area.height() - height()) / 2));
-        }
+        CentreFormOnScreen(*this);
     }
     return exec();
 }
 
 void TAboutForm::OKButtonClick() { close(); }
+
+void TAboutForm::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

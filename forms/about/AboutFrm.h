@@ -39,6 +39,10 @@ class TAboutForm : public QDialog {
 
     void OKButtonClick();
 
+  protected:
+    // OK and the close box close the box; Esc does not.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     bool shownBefore_ = false;
 };

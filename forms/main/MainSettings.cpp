@@ -50,6 +50,9 @@ void TMainForm::LoadSettings() {
     font.Size = s.FontSize;
     font.Color = s.FontColor;
     RichEdit->SetFont(font);
+    // The font dialog offers the text colour too: it starts from the stored one, so a first
+    // OK does not lose it.
+    FontDialog.Font.Color = s.FontColor;
 
     ToolBarVisible = s.ToolBar;
     StatusBarVisible = s.StatusBar;

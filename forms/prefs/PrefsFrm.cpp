@@ -9,6 +9,8 @@
 #include "forms/main/MainUnit.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/shell/Application.h"
+#include "platform/shell/BringToFront.h"
+#include "platform/shell/FormBounds.h"
 #include "settings/Settings.h"
 #include "ui_PrefsForm.h"
 
@@ -55,15 +57,11 @@ TPrefsForm::TPrefsForm() : QDialog(nullptr) {
     BindHandlers(this, kBindings);
 }
 
-void TPrefsForm::Show() {
-    show();
-    raise();
-    activateWindow();
-}
+void TPrefsForm::Show() { BringToFront(*this); }
 
 void TPrefsForm::Close() { hide(); }
 
-void TPrefsForm::Place(int left, int top) { move(left, top); }
+void TPrefsForm::Place(int left, int top) { PlaceFormFrame(*this, QPoint(left, top)); }
 
 void TPrefsForm::reject() {
     Guarded([this] { CancelBtnClick(); });

@@ -6,7 +6,11 @@
 
 bool TOpenDialog::Execute() { return ModalSeam().Execute(*this); }
 bool TSaveDialog::Execute() { return ModalSeam().Execute(*this); }
-bool TFontDialog::Execute() { return ModalSeam().Execute(*this); }
+bool TFontDialog::Execute() {
+    if (!ModalSeam().Execute(*this)) return false;
+    Font.Name.truncate(kMaxFaceName);
+    return true;
+}
 bool TColorDialog::Execute() { return ModalSeam().Execute(*this); }
 
 QStringList FilterToNameFilters(const QString& filter) {

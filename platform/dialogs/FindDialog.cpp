@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "platform/shell/BringToFront.h"
+#include "platform/shell/FormBounds.h"
+
 namespace {
 
 constexpr int kMaxTextLength = 255;
@@ -138,13 +141,12 @@ bool TFindDialog::Execute() {
     if (!window_) window_ = new Window(*this, replaceText_ != nullptr);
     if (!window_->isVisible()) {
         FillBoxes();
-        if (position_ != QPoint(-1, -1)) window_->move(position_);
+        if (position_ != QPoint(-1, -1)) PlaceFormFrame(*window_, position_);
         window_->show();
         window_->FindBox->selectAll();
         window_->FindBox->setFocus();
     }
-    window_->raise();
-    window_->activateWindow();
+    BringToFront(*window_);
     return true;
 }
 

@@ -4,13 +4,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FontDialogWindow.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/dialogs/ModalSeam.h"
 #include "platform/printing/PrinterDialogs.h"
@@ -185,10 +186,9 @@ class QtModalSeam final : public TModalSeam {
     bool Execute(TSaveDialog& d) override { return RunFileDialog(d, QFileDialog::AcceptSave); }
 
     bool Execute(TFontDialog& d) override {
-        QFontDialog dialog(d.Font.ToQFont(), d.Owner);
-        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        FontDialogWindow dialog(d.Font, d.Owner);
         if (dialog.exec() != QDialog::Accepted) return false;
-        d.Font = TFont::FromQFont(dialog.selectedFont(), d.Font.Color);
+        d.Font = dialog.Chosen();
         return true;
     }
 
@@ -217,7 +217,14 @@ TModalSeam& ModalSeam() { return g_seam ? *g_seam : QtSeam(); }
 void SetModalSeam(TModalSeam* seam) { g_seam = seam; }
 
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style) {
-    return ModalSeam().MessageBox(owner, text, caption, style);
+    // When the box closes, the window manager hands the focus to the box's owner; the window
+    // that was active before it (a find dialog, say) is the one the user goes on in.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const int result = ModalSeam().MessageBox(owner, text, caption, style);
+    if (active && active->isVisible() && QApplication::activeWindow() != active) {
+        active->activateWindow();
+    }
+    return result;
 }
 
 void MessageBeep(unsigned type) { ModalSeam().MessageBeep(type); }

@@ -1,5 +1,8 @@
 #include "platform/printing/PrinterDialogs.h"
 
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -14,7 +17,8 @@ bool TPrintDialog::Execute() {
     TPrinter& printer = *Printer();
     Device = printer.Device();
     Copies = Device.Copies;
-    Collate = Device.Collate;
+    // Collation starts off and then keeps the user's last answer; the printer's own default
+    // does not decide it.
     if (!ModalSeam().Execute(*this)) return false;
     TPrinterDevice chosen = Device;
     chosen.Copies = std::max(Copies, 1);
@@ -51,6 +55,32 @@ class AllPagesPrintDialog final : public QPrintDialog {
     }
 };
 
+// Qt's printer properties offer page margins, which nothing here honours: the text fills
+// the printable area. The margin fields are hidden wherever they show while the print dialog
+// is open (the properties come in a window of their own, made when they are first asked for).
+class HideMargins final : public QObject {
+  public:
+    HideMargins() { qApp->installEventFilter(this); }
+    ~HideMargins() override { qApp->removeEventFilter(this); }
+    HideMargins(const HideMargins&) = delete;
+    HideMargins& operator=(const HideMargins&) = delete;
+
+    static void In(QWidget& window) {
+        if (auto* top = window.findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"))) {
+            if (QWidget* box = top->parentWidget()) box->hide();
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow()) In(*widget);
+        }
+        return false;
+    }
+};
+
 // The printer options without any page range: every job prints all its pages.
 QStringList WithoutPageRange(const QStringList& options) {
     QStringList kept;
@@ -73,6 +103,7 @@ bool ExecutePrintDialog(TPrintDialog& d) {
     dialog.setOptions(QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintShowPageSize);
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+    const HideMargins hideMargins;
     if (dialog.exec() != QDialog::Accepted) return false;
     d.Device = TPrinterDevice::FromQPrinter(printer);
     d.Device.Options = WithoutPageRange(d.Device.Options);

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -41,17 +42,23 @@ class TApplication : private detail::QtArguments, public QApplication {
     QStringList Arguments() const;
 
     // Creates a form and takes ownership of it; the first form created is the main form.
-    // On failure the reference is emptied and the error goes on to the caller.
+    // The reference holds the new form before its constructor runs, so code run while the
+    // form is built reaches it through its global. On failure the reference is emptied and
+    // the error goes on to the caller.
     template <class T>
     void CreateForm(T*& ref) {
+        void* storage = ::operator new(sizeof(T));
+        ref = static_cast<T*>(storage);
+        T* built = nullptr;
         try {
-            auto form = std::make_unique<T>();
-            ref = form.get();
-            forms_.push_back({std::move(form), [&ref] { ref = nullptr; }});
+            built = new (storage) T();
         } catch (...) {
             ref = nullptr;
+            ::operator delete(storage);
             throw;
         }
+        std::unique_ptr<QWidget> form(built);
+        forms_.push_back({std::move(form), [&ref] { ref = nullptr; }});
     }
 
     // Creates the forms with `createForms`, shows the main form and runs the event loop.

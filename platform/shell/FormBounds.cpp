@@ -2,6 +2,7 @@
 
 #include "platform/shell/WindowSystem.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -31,8 +33,12 @@ void Apply(QWidget& form, const QRect& outer) {
     if (CanPlaceWindows()) form.move(outer.topLeft());
 }
 
-// Puts the bounds right once the window manager has framed the window. On displays that
-// frame nothing (or never say so) it gives up after a while and leaves the window alone.
+// Where a window's frame goes, given the frame's outer size.
+using CornerOf = std::function<QPoint(QSize)>;
+
+// Puts the bounds (or, for a window placed by its frame, the frame's corner) right once the
+// window manager has framed the window. On displays that frame nothing (or never say so) it
+// gives up after a while and leaves the window alone.
 class FrameWatcher : public QObject {
   public:
     explicit FrameWatcher(QWidget& form) : QObject(&form), form_(&form) {
@@ -42,6 +48,16 @@ class FrameWatcher : public QObject {
         settle_.setSingleShot(true);
         connect(&settle_, &QTimer::timeout, this, [this] { Settle(); });
         form.installEventFilter(this);
+    }
+
+    // Without a corner, the window's bounds are put right; with one, only its position.
+    void SetCorner(CornerOf corner) { corner_ = std::move(corner); }
+
+    static FrameWatcher& Of(QWidget& form) {
+        auto* watcher =
+            form.findChild<FrameWatcher*>(QLatin1String(kWatcherName), Qt::FindDirectChildrenOnly);
+        // Owned by the form; it goes once its work is done.
+        return watcher ? *watcher : *new FrameWatcher(form);
     }
 
   protected:
@@ -60,12 +76,21 @@ class FrameWatcher : public QObject {
     void Settle() {
         if (done_ || !form_ || !form_->isVisible()) return;
         const QRect frame = form_->frameGeometry();
-        if (frame == form_->geometry()) return;  // not framed yet
+        if (frame == form_->geometry()) {
+            // Not framed yet: the frame may come without an event of its own.
+            if (deadline_.isActive()) settle_.start(kFramePollMs);
+            return;
+        }
         done_ = true;
-        const QRect outer = form_->property(kBoundsProperty).toRect();
-        if (frame.size() != outer.size() ||
-            (CanPlaceWindows() && frame.topLeft() != outer.topLeft())) {
-            Apply(*form_, outer);
+        if (corner_) {
+            const QPoint corner = corner_(frame.size());
+            if (CanPlaceWindows() && frame.topLeft() != corner) form_->move(corner);
+        } else {
+            const QRect outer = form_->property(kBoundsProperty).toRect();
+            if (frame.size() != outer.size() ||
+                (CanPlaceWindows() && frame.topLeft() != outer.topLeft())) {
+                Apply(*form_, outer);
+            }
         }
         // Later moves and resizes are the user's.
         form_->removeEventFilter(this);
@@ -73,21 +98,67 @@ class FrameWatcher : public QObject {
     }
 
     static constexpr int kFrameWaitMs = 3000;
+    static constexpr int kFramePollMs = 20;
     QPointer<QWidget> form_;
+    CornerOf corner_;
     QTimer deadline_;
     QTimer settle_;
     bool done_ = false;
 };
+
+void PlaceFrame(QWidget& form, const CornerOf& corner) {
+    if (!CanPlaceWindows()) return;
+    form.winId();  // once its window exists, Qt knows what can be known of the frame
+    if (form.frameGeometry() != form.geometry()) {
+        form.move(corner(form.frameGeometry().size()));  // framed: a move places the frame
+    } else {
+        // Not framed yet: a move places the client area, so the client goes where the frame
+        // of this program's other windows would leave it.
+        const QMargins frame = FormFrameMargins(form);
+        form.move(corner(form.size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
+    }
+    // Hidden, the frame may still change when it shows: checked once it has.
+    if (!form.isVisible()) FrameWatcher::Of(form).SetCorner(corner);
+}
 
 }  // namespace
 
 void SetFormBounds(QWidget& form, const QRect& outer) {
     form.setProperty(kBoundsProperty, outer);
     Apply(form, outer);
-    if (!form.isVisible() &&
-        !form.findChild<QObject*>(QLatin1String(kWatcherName), Qt::FindDirectChildrenOnly)) {
-        new FrameWatcher(form);  // owned by the form; it goes once its work is done
+    if (!form.isVisible()) FrameWatcher::Of(form).SetCorner({});
+}
+
+void PlaceFormFrame(QWidget& form, QPoint frameTopLeft) {
+    PlaceFrame(form, [frameTopLeft](QSize) { return frameTopLeft; });
+}
+
+void CentreFormOnScreen(QWidget& form) {
+    PlaceFrame(form, [](QSize outer) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return QPoint(0, 0);
+        const QRect area = screen->geometry();
+        return QPoint(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                      area.top() + std::max(0, (area.height() - outer.height()) / 2));
+    });
+}
+
+QMargins FormFrameMargins(const QWidget& form) {
+    const auto marginsOf = [](const QWidget& w) {
+        const QRect frame = w.frameGeometry();
+        const QRect client = w.geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
+    };
+    // The last frame seen, for a moment when no window shows its own.
+    static QMargins seen;
+    if (form.isVisible() && form.frameGeometry() != form.geometry()) return seen = marginsOf(form);
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != &form && w->isVisible() && w->frameGeometry() != w->geometry()) {
+            return seen = marginsOf(*w);
+        }
     }
+    return seen;
 }
 
 QRect FormBounds(const QWidget& form) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -14,6 +15,18 @@ class QWidget;
 // set and given back unchanged, so it is not lost.
 void SetFormBounds(QWidget& form, const QRect& outer);
 QRect FormBounds(const QWidget& form);
+
+// Puts a top-level window's outer frame, not its client area, at a point on the screen. Before
+// its first showing the frame is not known yet: the point is applied once more as soon as it
+// is, and the size is left alone.
+void PlaceFormFrame(QWidget& form, QPoint frameTopLeft);
+// The same with the frame centred on the primary screen, its corner raised to 0 where the
+// frame is larger than the screen.
+void CentreFormOnScreen(QWidget& form);
+
+// The frame a window manager puts around a window of this program: the window's own once it is
+// framed, before that the frame of another framed window of the program, else none.
+QMargins FormFrameMargins(const QWidget& form);
 
 // Where a window of these outer bounds should go so that a user can reach it: its own
 // position when the strip along its top (where the title bar is) lies on one of the screens,

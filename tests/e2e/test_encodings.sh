@@ -49,6 +49,13 @@ pixels_apart() {
     echo "$n"
 }
 
+# Types é. xdotool lends a key code the character for the moment; on a loaded machine the
+# editor reads the key map late, so it gets time to before the next key.
+type_accented() {
+    xdotool type --delay 200 "é"
+    sleep 1
+}
+
 start_x
 fresh_config
 mkdir -p "$E2E_TMP/work"
@@ -60,7 +67,7 @@ printf 'Caf\xe9 \xfcber na\xefve \x80\n' >latin.txt
 open_shot utf8.txt "$E2E_TMP/utf8.png"
 [[ -n "${QUILLET_SCREENSHOT:-}" ]] && cp "$E2E_TMP/utf8.png" "$QUILLET_SCREENSHOT"
 keys ctrl+End
-type_text "é"
+type_accented
 keys ctrl+s
 printf 'Caf\xc3\xa9 \xc3\xbcber na\xc3\xafve \xe2\x82\xac\n\xc3\xa9' >"$E2E_TMP/expected-utf8"
 wait_bytes utf8.txt "$E2E_TMP/expected-utf8" || fail "the typed é was not saved as UTF-8"
@@ -73,7 +80,7 @@ open_shot latin.txt "$E2E_TMP/latin.png"
 differing=$(pixels_apart "$E2E_TMP/utf8.png" "$E2E_TMP/latin.png")
 ((differing < 120)) || fail "the UTF-8 file draws differently from the same text ($differing pixels)"
 keys ctrl+End
-type_text "é"
+type_accented
 keys ctrl+s
 printf 'Caf\xe9 \xfcber na\xefve \x80\n\xe9' >"$E2E_TMP/expected-latin"
 wait_bytes latin.txt "$E2E_TMP/expected-latin" || fail "the typed é was not saved as Windows-1252"

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -631,6 +633,10 @@ class PrintTest : public QObject {
             auto* range = dialog->findChild<QWidget*>(QStringLiteral("gbPrintRange"));
             if (!all || !all->isChecked() || !range || range->isEnabled()) sawDialog = false;
             if (copies) copies->setValue(2);
+            // Collated (the box starts clear), so the second sheet is the next page.
+            auto* collate = dialog->findChild<QCheckBox*>(QStringLiteral("collate"));
+            if (!collate || collate->isChecked()) sawDialog = false;
+            if (collate) collate->setChecked(true);
             // One of the printer's own options: only the odd pages.
             auto* pageSet = dialog->findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
             if (!pageSet) sawDialog = false;
@@ -648,6 +654,44 @@ class PrintTest : public QObject {
         QVERIFY(TestSpooler::Text(pdf, 1, 1).contains(QLatin1String("Line 001")));
         QVERIFY(TestSpooler::Text(pdf, 2, 2).contains(QLatin1String("Line 150")));
         QVERIFY(!TestSpooler::Text(pdf, 1, 4).contains(QLatin1String("Line 100")));  // page 2
+    }
+
+    // The real Qt print dialog opens with collation off, and its printer properties show no
+    // margin fields (nothing honours them; the paper size stays).
+    void realPrintDialogStartsWithoutCollationOrMargins() {
+        w()->RichEdit->SetText(NumberedLines(3));
+        const int before = TestSpooler::PageLog().size();
+        bool collateOff = false;
+        bool sawProperties = false;
+        bool marginsHidden = false;
+        bool paperShown = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* collate = dialog->findChild<QCheckBox*>(QStringLiteral("collate"));
+            collateOff = collate && !collate->isChecked();
+            auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"));
+            if (properties) {
+                QTimer::singleShot(0, this, [&, dialog] {
+                    auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (!shown || shown == dialog) return;
+                    sawProperties = true;
+                    auto* top = shown->findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"));
+                    marginsHidden = top && !top->isVisibleTo(shown);
+                    auto* paper = shown->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+                    paperShown = paper && paper->isVisibleTo(shown);
+                    shown->reject();
+                });
+                properties->click();
+            }
+            dialog->reject();
+        });
+        w()->Print1->trigger();
+        QVERIFY(collateOff);
+        QVERIFY(sawProperties);
+        QVERIFY(marginsHidden);
+        QVERIFY(paperShown);
+        QCOMPARE(TestSpooler::PageLog().size(), before);  // cancelled: nothing printed
     }
 
     // The real setup dialog: printer, paper and orientation, taken by the next print.

@@ -197,13 +197,17 @@ class AboutBoxTest : public QObject {
     void centredFirstThenWhereItWasClosed() {
         WriteBytes(kAboutFile, "where");
         QPoint first;
+        QSize outer;
         QVERIFY(RunAbout([&] {
             first = About().pos();
+            outer = About().frameGeometry().size();
             About().move(17, 23);
         }));
+        // Centred by its outer frame, title bar included.
+        QVERIFY(outer.height() > About().height());
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(first, QPoint((screen.width() - About().width()) / 2,
-                               (screen.height() - About().height()) / 2));
+        QCOMPARE(first, QPoint((screen.width() - outer.width()) / 2,
+                               (screen.height() - outer.height()) / 2));
         QPoint second;
         QVERIFY(RunAbout([&] { second = About().pos(); }));
         QCOMPARE(second, QPoint(17, 23));
@@ -215,6 +219,26 @@ class AboutBoxTest : public QObject {
         QVERIFY(RunAbout({}, [&] { About().close(); }));
         QVERIFY(forms_->main->isVisible());
         QCOMPARE(DocModified, 0);
+    }
+
+    // Only OK and the close box close it: Esc, wherever the focus is, leaves it open.
+    void escLeavesItOpen_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("memo") << "Memo";
+        QTest::newRow("OK button") << "OKButton";
+    }
+    void escLeavesItOpen() {
+        QFETCH(QString, focus);
+        WriteBytes(kAboutFile, "esc");
+        bool openAfterEsc = false;
+        QVERIFY(RunAbout([&] {
+            auto* target = About().findChild<QWidget*>(focus);
+            QVERIFY(target);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            openAfterEsc = About().isVisible();
+        }));
+        QVERIFY(openAfterEsc);
     }
 };
 

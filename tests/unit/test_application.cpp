@@ -1,6 +1,7 @@
 // The application shell: the error box, the title, start-up and its failures, and the
 // close of the main window and of the dialogs.
 #include <QCloseEvent>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,20 @@ class ShowRecorder : public QObject {
             auto* w = qobject_cast<QWidget*>(o);
             if (w && w->isWindow()) shown << w->windowTitle();
         }
+        return false;
+    }
+};
+
+// While each form builds its components, records whether its global already refers to it.
+class GlobalWhileBuilt : public QObject {
+  public:
+    QMap<QString, bool> seen;  // form's name: its global referred to it at its first child
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::ChildAdded || seen.contains(o->objectName())) return false;
+        const QString name = o->objectName();
+        if (name == u"MainForm"_qs) seen[name] = MainForm && o == MainForm;
+        if (name == u"PrefsForm"_qs) seen[name] = PrefsForm && o == PrefsForm;
+        if (name == u"AboutForm"_qs) seen[name] = AboutForm && o == AboutForm;
         return false;
     }
 };
@@ -166,6 +181,28 @@ class ApplicationTest : public QObject {
         QCOMPARE(code, 0);
         QCOMPARE(recorder.shown, QStringList{QStringLiteral("Quillet v1.0")});
         QVERIFY(MainForm == nullptr && PrefsForm == nullptr && AboutForm == nullptr);
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+    }
+
+    // Each form's global refers to it before its constructor runs, so the constructor can
+    // already be reached through it.
+    void globalsAreSetBeforeEachConstructorRuns() {
+        ScriptedSeam seam;
+        GlobalWhileBuilt recorder;
+        qApp->installEventFilter(&recorder);
+        // Owned here, so a run that ends before its loop leaves no close behind for others.
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, [] {
+            if (MainForm) MainForm->close();
+        });
+        closer.start(0);
+        const int code = Application->Start([] { CreateQuilletForms(*Application); });
+        qApp->removeEventFilter(&recorder);
+        QCOMPARE(code, 0);
+        const QMap<QString, bool> want{
+            {u"MainForm"_qs, true}, {u"PrefsForm"_qs, true}, {u"AboutForm"_qs, true}};
+        QCOMPARE(recorder.seen, want);
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));
     }
 

@@ -170,8 +170,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(w()->OpenText.DefaultExt, QStringLiteral("*.txt"));
         QCOMPARE(w()->SaveDialog.Filter, QStringLiteral("Text File|*.txt"));
         QCOMPARE(w()->SaveDialog.DefaultExt, QStringLiteral("*.txt"));
-        QCOMPARE(w()->FontDialog.Font,
-                 (TFont{QStringLiteral("MS Sans Serif"), 8, clWindowText, 0}));
+        // The definition's font, in the stored text colour (black at a first run).
+        QCOMPARE(w()->FontDialog.Font, (TFont{QStringLiteral("MS Sans Serif"), 8, clBlack, 0}));
         QCOMPARE(w()->ColorPicker.Color, clBlack);
         QCOMPARE(w()->FindDialog.Position(), QPoint(-1, -1));
     }
@@ -241,6 +241,37 @@ class MainWindowTest : public QObject {
         QCOMPARE(backColor.count(), 1);
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));
         QCOMPARE(w()->RichEdit->Font().Style, 0u);
+    }
+
+    // A dialog the user has minimised comes back, restored and active, at its command.
+    void aMinimisedDialogComesBackAtItsCommand_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Find") << "Find1";
+        QTest::newRow("Replace") << "Replace1";
+        QTest::newRow("Preferences") << "PrefsMenu";
+    }
+    void aMinimisedDialogComesBackAtItsCommand() {
+        QFETCH(QString, command);
+        auto* action = w()->findChild<QAction*>(command);
+        QVERIFY(action);
+        const auto dialogOf = [&]() -> QWidget* {
+            if (command == u"Find1"_qs) return w()->FindDialog.Handle();
+            if (command == u"Replace1"_qs) return w()->ReplaceDialog.Handle();
+            return PrefsForm;
+        };
+        w()->show();
+        action->trigger();
+        QWidget* dialog = dialogOf();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->setWindowState(dialog->windowState() | Qt::WindowMinimized);
+        QVERIFY(dialog->isMinimized());
+        w()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w()));
+        action->trigger();
+        QVERIFY(!dialog->isMinimized());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
     }
 };
 

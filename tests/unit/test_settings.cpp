@@ -347,20 +347,51 @@ class TestSettings : public QObject {
         VerifyWholeKey(*config_, want);
     }
 
-    void emptyKeyReportsEachValue() {
-        config_->WriteHive(HiveWithKey(""));
-        ScriptedSeam seam;
-        for (const TSettingValue& v : SettingValues()) {
-            if (QLatin1String(v.Name) == u"Font"_qs) continue;  // absent text is no error
-            seam.ExpectErrorBox(QStringLiteral("Failed to get data for '%1'").arg(v.Name));
+    // However many values fail, the start shows one error box: the first failing value's;
+    // each failing value takes its default. An empty key fails first on Window_Top.
+    void aLoadShowsOneErrorAtMost_data() {
+        QTest::addColumn<bool>("emptyKey");
+        QTest::addColumn<QStringList>("bad");  // "Name=line"; an empty line: missing
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty key")
+            << true << QStringList() << "Failed to get data for 'Window_Top'";
+        QTest::newRow("three bad values") << false
+                                          << QStringList{u"ToolBar=\"0\""_qs, u"FontSize="_qs,
+                                                         u"Window_Width=hex(4):01,02,03,04,05"_qs}
+                                          << "Failed to get data for 'Window_Width'";
+        QTest::newRow("a wrong type before a missing value")
+            << false << QStringList{u"WordWrap="_qs, u"BackColor=hex:01,02"_qs}
+            << "Invalid data type for 'BackColor'";
+    }
+    void aLoadShowsOneErrorAtMost() {
+        QFETCH(bool, emptyKey);
+        QFETCH(QStringList, bad);
+        QFETCH(QString, error);
+        const TSettings defaults = DefaultSettings();
+        TSettings want = emptyKey ? defaults : Stored();
+        if (emptyKey) want.Font = QStringLiteral("Courier New");  // absent text is no error
+        QByteArray lines = emptyKey ? QByteArray() : KeyLines(Stored());
+        for (const QString& entry : bad) {
+            const QString name = entry.section(u'=', 0, 0);
+            const QByteArray line = entry.section(u'=', 1).toLatin1();
+            const QByteArray prefix = "\"" + name.toLatin1() + "\"=";
+            const qsizetype at = lines.indexOf("\n" + prefix) + 1;
+            QVERIFY(at > 0);
+            const qsizetype end = lines.indexOf('\n', at) + 1;
+            lines.replace(at, end - at, line.isEmpty() ? QByteArray() : prefix + line + "\n");
+            for (const TSettingValue& v : SettingValues()) {
+                if (name != QLatin1String(v.Name)) continue;
+                std::visit([&](auto field) { want.*field = defaults.*field; }, v.Field);
+            }
         }
+        config_->WriteHive(HiveWithKey(lines));
+        ScriptedSeam seam;
+        seam.ExpectErrorBox(ErrorBoxText(error));
         QuilletForms forms;
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));
-        TSettings want = DefaultSettings();
-        want.Font = QStringLiteral("Courier New");
         COMPARE_SETTINGS(WindowState(*forms.main), want);
-        // Not repaired at load: the key stays empty until the close query.
-        QVERIFY(config_->SettingsKey(*config_->Hive())->Values.empty());
+        // Not repaired at load: the key stays as it was until the close query.
+        QCOMPARE(config_->HiveBytes(), HiveWithKey(lines));
         QVERIFY(CloseQuery(*forms.main));
         VerifyWholeKey(*config_, want);
     }

@@ -193,9 +193,83 @@ class TestTextEditView : public QObject {
         v.Key(Qt::Key_Down);
         QVERIFY(v.w.Caret() > 0);
         QVERIFY(v.w.Caret() < line.size());               // the next row of the same line
-        QCOMPARE(v.w.verticalScrollBar()->maximum(), 1);  // the bar counts lines
+        QVERIFY(v.w.verticalScrollBar()->maximum() > 1);  // the bar counts rows, not lines
         v.w.SetWordWrap(false);
         QCOMPARE(v.w.CaretRect(150).top(), first.top());
+    }
+
+    // With wrap the vertical bar counts screen rows: it shows when the rows do not fit, a
+    // click in its track moves one screen of rows, and its thumb moves row by row through a
+    // long line.
+    void theWrappedScrollBarCountsRows_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qsizetype>("firstLine");  // bytes of the first line
+        QByteArray words;
+        for (int i = 0; i < 2000; ++i) words += "word ";
+        QTest::newRow("one line of 10 KB") << words << qsizetype(words.size());
+        const QByteArray paragraph = words.left(3000);
+        QTest::newRow("three long paragraphs")
+            << paragraph + "\r\n" + paragraph + "\r\n" + paragraph << qsizetype(paragraph.size());
+        QTest::newRow("a few short lines, no bar")
+            << QByteArray("one\r\ntwo\r\nthree") << qsizetype(3);
+    }
+    void theWrappedScrollBarCountsRows() {
+        QFETCH(QByteArray, text);
+        QFETCH(qsizetype, firstLine);
+        View v(text, true, {300, 300});
+        QScrollBar* bar = v.w.verticalScrollBar();
+        const QPoint topLeft(6, 6);
+        if (text.size() < 100) {
+            QCOMPARE(bar->maximum(), 0);
+            return;
+        }
+        QVERIFY(bar->maximum() > 0);
+        // Where the row a screen below the top starts: Down from the start keeps to x 0.
+        for (int i = 0; i < bar->pageStep(); ++i) v.Key(Qt::Key_Down);
+        const qsizetype pageDown = v.w.Caret();
+        QVERIFY(pageDown > 0 && pageDown < firstLine);
+        v.w.SetSelection(0, 0);
+        v.w.EnsureCaretVisible();
+        QCOMPARE(bar->value(), 0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(v.w.PositionAt(topLeft), pageDown);
+        // The thumb in the middle shows the middle of the text; one step on, the next row.
+        bar->setValue(bar->maximum() / 2);
+        const qsizetype middle = v.w.PositionAt(topLeft);
+        QVERIFY2(middle > text.size() / 4 && middle < text.size() * 3 / 4,
+                 qPrintable(QString::number(middle)));
+        bar->setValue(bar->value() + 1);
+        const qsizetype next = v.w.PositionAt(topLeft);
+        QVERIFY(next > middle);
+        QVERIFY(next - middle < 100);
+        bar->setValue(bar->maximum());
+        QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));  // the end shows
+    }
+
+    // Edits keep the rows counted as a fresh count of the same text gives them: typing, a new
+    // line, lines joined, a paste of several lines, undo.
+    void theRowCountFollowsEdits() {
+        QByteArray paragraph;
+        for (int i = 0; i < 300; ++i) paragraph += "word ";
+        View v(paragraph + "\r\nshort\r\n" + paragraph, true, {300, 300});
+        const auto verifyAsFresh = [&](const char* step) {
+            View fresh(v.Text(), true, {300, 300});
+            QVERIFY2(v.w.verticalScrollBar()->maximum() == fresh.w.verticalScrollBar()->maximum(),
+                     step);
+        };
+        v.w.SetSelection(700, 700);
+        v.Keys(QStringLiteral("more words here "));
+        verifyAsFresh("typing");
+        v.Key(Qt::Key_Return);
+        verifyAsFresh("a new line");
+        v.Key(Qt::Key_Backspace);
+        v.Key(Qt::Key_End);
+        v.Key(Qt::Key_Delete);
+        verifyAsFresh("lines joined");
+        v.w.InsertFromOutside(QString::fromLatin1(paragraph + "\n\n" + paragraph));
+        verifyAsFresh("a paste of several lines");
+        v.w.Undo();
+        verifyAsFresh("undo");
     }
 
     void wrapBreaksAfterSpaces() {

@@ -1,8 +1,15 @@
 // The view commands: font, background colour, the two bars and the room they leave, and the
 // menu-icon rule.
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <functional>
 
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/Dialogs.h"
@@ -54,7 +61,12 @@ class TestViewCommands : public QObject {
         QCOMPARE(w.RichEdit->Font().Size, 12);  // the editor shows another font
         const TFont chosen{QStringLiteral("Liberation Serif"), 15, 0x0000FF, fsBold};
         seam.ExpectFontDialog([&](TFontDialog& d) {
-            [&] { QCOMPARE(d.Font, kDefinitionFont); }();
+            [&] {
+                // The definition's font, in the editor's text colour as stored.
+                TFont definition = kDefinitionFont;
+                definition.Color = clBlack;
+                QCOMPARE(d.Font, definition);
+            }();
             d.Font = chosen;
             return true;
         });
@@ -137,6 +149,89 @@ class TestViewCommands : public QObject {
         TFont regular = chosen;
         regular.Style = 0;
         QCOMPARE(forms.main->RichEdit->Font(), regular);
+    }
+
+    // The text colour is chosen in the font dialog, which starts from the stored colour, so
+    // it comes back after a restart and a later OK keeps it; a face name is cut to 31
+    // characters at once, as the store cuts it.
+    void theTextColourAndFaceRoundTrip_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<TColor>("colour");
+        QTest::addColumn<QString>("wantFace");
+        QTest::newRow("a colour") << "Liberation Serif" << TColor{0x0000FF} << "Liberation Serif";
+        const QString longFace = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd");
+        QTest::newRow("a face of 40 characters")
+            << longFace << TColor{0x00336699} << longFace.left(31);
+    }
+    void theTextColourAndFaceRoundTrip() {
+        QFETCH(QString, face);
+        QFETCH(TColor, colour);
+        QFETCH(QString, wantFace);
+        // Each run: the colour the dialog starts from, and what OK gives it.
+        const auto run = [&](TColor preset, const std::function<void(TFont&)>& choose) {
+            ScriptedSeam seam;
+            QuilletForms forms;
+            TColor seen = -1;
+            seam.ExpectFontDialog([&](TFontDialog& d) {
+                seen = d.Font.Color;
+                choose(d.Font);
+                return true;
+            });
+            forms.main->Font->trigger();
+            QCOMPARE(seen, preset);
+            QCOMPARE(forms.main->RichEdit->Font().Name, wantFace);
+            QCOMPARE(forms.main->RichEdit->Font().Color, colour);
+            QVERIFY(forms.main->close());
+            QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        };
+        run(clBlack, [&](TFont& f) {
+            f.Name = face;
+            f.Color = colour;
+        });
+        // A new run: the same face chosen again, and the colour left as the dialog shows it.
+        run(colour, [&](TFont& f) { f.Name = face; });
+        ScriptedSeam seam;
+        QuilletForms forms;
+        QCOMPARE(forms.main->RichEdit->Font().Name, wantFace);
+        QCOMPARE(forms.main->RichEdit->Font().Color, colour);
+    }
+
+    // The real font dialog offers underline, strike-out and the text colour; the colour
+    // chosen in it reaches the editor.
+    void theRealFontDialogOffersTheColour() {
+        QuilletForms forms;
+        TMainForm& w = *forms.main;
+        bool effects = false;
+        bool sawColourDialog = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            const auto boxes = dialog->findChildren<QCheckBox*>();
+            bool underline = false;
+            bool strikeOut = false;
+            for (QCheckBox* box : boxes) {
+                underline |= box->text().remove(u'&') == u"Underline"_qs;
+                strikeOut |= box->text().remove(u'&') == u"Strikeout"_qs;
+            }
+            effects = underline && strikeOut;
+            auto* colour = dialog->findChild<QPushButton*>(QStringLiteral("FontColorButton"));
+            if (colour) {
+                QTimer::singleShot(0, this, [&, dialog] {
+                    auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                    if (!picker || picker == dialog) return;
+                    sawColourDialog = picker->currentColor() == QColor(Qt::black);
+                    picker->setCurrentColor(QColor(0x11, 0x22, 0x33));
+                    picker->accept();
+                });
+                colour->click();
+            }
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        w.Font->trigger();
+        QVERIFY(effects);
+        QVERIFY(sawColourDialog);
+        QCOMPARE(w.RichEdit->Font().Color, TColor{0x00332211});
+        QCOMPARE(w.FontDialog.Font.Color, TColor{0x00332211});
     }
 
     void barTogglesGiveTheEditorTheirRoom() {

@@ -33,6 +33,11 @@ void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal ta
     for (int b = 0x20; b < 256; ++b) {
         if (advance_[b] > 0) minAdvance_ = std::min(minAdvance_, advance_[b]);
     }
+    widestByte_ = std::max<qreal>(maxAdvance_, tabWidth);
+    qreal ascii = 0;
+    for (int b = 0x20; b < 0x7F; ++b) ascii += advance_[b];
+    for (int b = 0; b < 256; ++b) widestByte_ = std::max(widestByte_, advance_[b]);
+    meanAdvance_ = std::max<qreal>(1, ascii / (0x7F - 0x20));
     // On the screen rows stand on whole pixels, as close as the font's glyphs allow; on paper
     // they keep the font's leading between them, rounded up to whole dots of the printer.
     lineHeight_ =
@@ -88,6 +93,16 @@ void TextLayout::SetWrap(bool wrap) {
 void TextLayout::SetWidth(qreal width) { width_ = width; }
 
 qreal TextLayout::WrapWidth() const { return std::max<qreal>(maxAdvance_, width_); }
+
+qsizetype TextLayout::OneRowBytes() const {
+    return static_cast<qsizetype>(WrapWidth() / widestByte_);
+}
+
+qsizetype TextLayout::EstimatedRows(qsizetype bytes) const {
+    if (!wrap_) return 1;
+    return std::max<qsizetype>(1, static_cast<qsizetype>(std::ceil(static_cast<qreal>(bytes) *
+                                                                   meanAdvance_ / WrapWidth())));
+}
 
 bool TextLayout::IsLong(const Row& row) { return row.end - row.start > kLongLine; }
 

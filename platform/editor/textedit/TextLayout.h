@@ -83,6 +83,12 @@ class TextLayout {
     void SetWidth(qreal width);
     qreal WrapWidth() const;
 
+    // The most bytes a line can hold and surely fit one row at the present width.
+    qsizetype OneRowBytes() const;
+    // A guess at the rows of a line of `bytes` bytes, from the font's mean advance, for lines
+    // that are not laid out.
+    qsizetype EstimatedRows(qsizetype bytes) const;
+
     // The rows of a line from its row number `first`, at most `count` of them.
     std::vector<Row> Rows(qsizetype line, qsizetype first, qsizetype count) const;
     qsizetype RowCountUpTo(qsizetype line, qsizetype limit) const;
@@ -144,7 +150,9 @@ class TextLayout {
     qreal lineHeight_ = 1;
     qreal ascent_ = 0;
     qreal maxAdvance_ = 1;
-    qreal minAdvance_ = 1;  // the narrowest printable character
+    qreal minAdvance_ = 1;   // the narrowest printable character
+    qreal widestByte_ = 1;   // the widest byte, a tab included
+    qreal meanAdvance_ = 1;  // of the printable ASCII characters
     mutable LongLine longLine_;
 };
 

@@ -44,6 +44,7 @@ TextView::~TextView() = default;
 
 void TextView::MeasureFont() {
     layout_.SetFont(font());
+    rowMap_.Reset();
     widest_ = 0;
 }
 
@@ -65,6 +66,7 @@ void TextView::SetText(const QByteArray& text) {
     topLine_ = topRow_ = 0;
     stickyX_ = -1;
     layout_.Reset();
+    rowMap_.Reset();
     widest_ = 0;
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
@@ -91,6 +93,11 @@ void TextView::Changed(qsizetype pos, const QByteArray& removed, const QByteArra
     if (OnEdit) OnEdit(pos, removed.size(), inserted);
     Announce(pos, removed, inserted);
     layout_.TextChanged(pos);
+    if (layout_.Wrap()) {
+        Layout();  // the rows are counted at the present width
+        rowMap_.Edited(Buffer().LineOfPosition(pos), removed.count('\n') + 1,
+                       inserted.count('\n') + 1);
+    }
     UpdateScrollBars();
     viewport()->update();
     if (OnChange) OnChange();
@@ -172,6 +179,7 @@ void TextView::Redo() {
 void TextView::SetWordWrap(bool wrap) {
     if (wrap == layout_.Wrap()) return;
     layout_.SetWrap(wrap);
+    rowMap_.Reset();
     topRow_ = 0;
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     horizontalScrollBar()->setValue(0);
@@ -254,7 +262,10 @@ void TextView::changeEvent(QEvent* e) {
 
 void TextView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
-    if (layout_.Wrap()) layout_.Reset();
+    if (layout_.Wrap()) {
+        layout_.Reset();
+        rowMap_.Reset();
+    }
     UpdateScrollBars();
 }
 

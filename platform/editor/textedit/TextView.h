@@ -7,14 +7,16 @@
 
 #include "platform/TextEncoding.h"
 #include "platform/editor/textedit/EditCore.h"
+#include "platform/editor/textedit/RowMap.h"
 #include "platform/editor/textedit/TextLayout.h"
 
 namespace textedit {
 
 // The editing widget for 8-bit text: the text of an EditCore shown through a TextLayout, laid
-// out only where it is on screen. With word wrap the vertical scroll bar counts logical lines and
-// only the visible lines are wrapped; a long line is laid out around the viewport, so a line of
-// many megabytes costs what the screen shows. Positions are byte offsets in the buffer.
+// out only where it is on screen. With word wrap the vertical scroll bar counts screen rows (a
+// RowMap keeps them; a large text's long lines are guessed from their length); a long line is
+// laid out around the viewport, so a line of many megabytes costs what the screen shows.
+// Positions are byte offsets in the buffer.
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -118,6 +120,10 @@ class TextView : public QAbstractScrollArea {
     qsizetype VerticalMove(qsizetype pos, qsizetype rows) const;
     void UpdateScrollBars();
     int VisibleRows() const;
+    // With wrap: the rows of the text at the viewport's present width.
+    RowMap& Rows() const;
+    // With wrap: the number of the top row on the screen, counted from the top of the text.
+    qsizetype TopRowNumber() const;
     void ScrollRows(qsizetype rows);
     void RestartBlink();
     void UpdateCaret();
@@ -129,9 +135,10 @@ class TextView : public QAbstractScrollArea {
     EditCore core_;
     TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Windows1252;
     mutable TextLayout layout_{core_.Buffer()};
+    mutable RowMap rowMap_{layout_};
     qreal stickyX_ = -1;
 
-    qsizetype topLine_ = 0;  // the vertical scroll bar's value
+    qsizetype topLine_ = 0;  // without wrap, the vertical scroll bar's value
     qsizetype topRow_ = 0;   // with wrap, the row of topLine_ shown at the top
 
     QBasicTimer blink_;

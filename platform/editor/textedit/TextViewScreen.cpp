@@ -37,14 +37,8 @@ void TextView::UpdateScrollBars() {
     v->setSingleStep(1);
     int maximum = std::max(0, lines - rows);
     if (layout_.Wrap()) {
-        // Lines count, not rows; but a text that fits the screen needs no bar at all.
-        maximum = lines - 1;
-        if (lines <= rows) {
-            qsizetype total = 0;
-            for (qsizetype l = 0; l < lines && total <= rows; ++l)
-                total += Layout().RowCountUpTo(l, rows + 1);
-            if (total <= rows) maximum = 0;
-        }
+        // Screen rows: the bar shows when they do not fit, and a page is a screen of rows.
+        maximum = static_cast<int>(std::clamp<qsizetype>(Rows().Total() - rows, 0, INT_MAX));
     }
     v->setRange(0, maximum);
     QScrollBar* h = horizontalScrollBar();
@@ -90,18 +84,43 @@ void TextView::ScrollRows(qsizetype n) {
             topRow_ = std::max<qsizetype>(0, Layout().RowCountUpTo(topLine_, INT_MAX) - 1);
         }
     }
+    QScrollBar* bar = verticalScrollBar();
     if (!layout_.Wrap()) {
-        topLine_ = std::clamp<qsizetype>(topLine_, 0, verticalScrollBar()->maximum());
+        topLine_ = std::clamp<qsizetype>(topLine_, 0, bar->maximum());
         topRow_ = 0;
+    } else if (TopRowNumber() > bar->maximum()) {
+        // No further than the last row at the bottom of the screen.
+        const qsizetype last = bar->maximum();
+        topLine_ = Rows().LineAt(last);
+        topRow_ = last - Rows().RowsBefore(topLine_);
     }
-    const QSignalBlocker block(verticalScrollBar());
-    verticalScrollBar()->setValue(static_cast<int>(topLine_));
+    const QSignalBlocker block(bar);
+    bar->setValue(static_cast<int>(layout_.Wrap() ? TopRowNumber() : topLine_));
     viewport()->update();
+}
+
+RowMap& TextView::Rows() const {
+    Layout();
+    return rowMap_;
+}
+
+qsizetype TextView::TopRowNumber() const {
+    // A line whose rows are guessed may have more than counted: its extra rows count as its
+    // last, so the number stays within the line.
+    const qsizetype counted = std::max<qsizetype>(1, Rows().RowsOf(topLine_));
+    return Rows().RowsBefore(topLine_) + std::min(topRow_, counted - 1);
 }
 
 void TextView::scrollContentsBy(int, int) {
     const qsizetype value = verticalScrollBar()->value();
-    if (value != topLine_) {
+    if (layout_.Wrap()) {
+        if (value != TopRowNumber()) {
+            topLine_ = Rows().LineAt(value);
+            const qsizetype row = value - Rows().RowsBefore(topLine_);
+            // Where the guess counted more rows than the line has, its last row.
+            topRow_ = std::max<qsizetype>(0, Layout().RowCountUpTo(topLine_, row + 1) - 1);
+        }
+    } else if (value != topLine_) {
         topLine_ = value;
         topRow_ = 0;
     }

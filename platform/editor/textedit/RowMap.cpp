@@ -1,0 +1,97 @@
+#include "platform/editor/textedit/RowMap.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/editor/textedit/TextBuffer.h"
+#include "platform/editor/textedit/TextLayout.h"
+
+namespace textedit {
+
+namespace {
+
+// Up to this size a text's long lines are laid out to count their rows, once and again after
+// each change of them; beyond it, and for lines longer than kExactLine, the rows are guessed
+// so that opening and typing stay quick.
+constexpr qsizetype kExactText = qsizetype{4} * 1024 * 1024;
+constexpr qsizetype kExactLine = qsizetype{64} * 1024;
+
+}  // namespace
+
+bool RowMap::Current() const {
+    return !before_.empty() && width_ == layout_.WrapWidth() &&
+           static_cast<qsizetype>(before_.size()) == layout_.Buffer().LineCount() + 1;
+}
+
+qsizetype RowMap::CountRows(qsizetype line) const {
+    const TextBuffer& buffer = layout_.Buffer();
+    const qsizetype bytes = buffer.LineEnd(line) - buffer.LineStart(line);
+    if (bytes <= layout_.OneRowBytes()) return 1;
+    if (exact_ && bytes <= kExactLine) {
+        return std::max<qsizetype>(1, layout_.RowCountUpTo(line, INT_MAX));
+    }
+    return layout_.EstimatedRows(bytes);
+}
+
+void RowMap::Build() {
+    const qsizetype lines = layout_.Buffer().LineCount();
+    width_ = layout_.WrapWidth();
+    exact_ = layout_.Buffer().Size() <= kExactText;
+    before_.assign(static_cast<size_t>(lines + 1), 0);
+    for (qsizetype l = 0; l < lines; ++l) {
+        before_[static_cast<size_t>(l + 1)] = before_[static_cast<size_t>(l)] + CountRows(l);
+    }
+}
+
+void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
+    if (before_.empty()) return;  // counted when next asked
+    const auto old = static_cast<qsizetype>(before_.size()) - 1;
+    if (width_ != layout_.WrapWidth() || line < 0 || line + oldLines > old ||
+        old - oldLines + newLines != layout_.Buffer().LineCount()) {
+        before_.clear();
+        return;
+    }
+    const auto at = static_cast<size_t>(line);
+    const qsizetype oldRows = before_[at + static_cast<size_t>(oldLines)] - before_[at];
+    std::vector<qsizetype> counted(static_cast<size_t>(newLines));
+    qsizetype sum = before_[at];
+    for (qsizetype i = 0; i < newLines; ++i) {
+        sum += CountRows(line + i);
+        counted[static_cast<size_t>(i)] = sum;
+    }
+    const qsizetype delta = sum - before_[at] - oldRows;
+    if (oldLines == newLines) {
+        std::copy(counted.begin(), counted.end(),
+                  before_.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    } else {
+        before_.erase(before_.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                      before_.begin() + static_cast<std::ptrdiff_t>(at + 1 + oldLines));
+        before_.insert(before_.begin() + static_cast<std::ptrdiff_t>(at + 1), counted.begin(),
+                       counted.end());
+    }
+    if (delta != 0) {
+        for (size_t i = at + 1 + static_cast<size_t>(newLines); i < before_.size(); ++i) {
+            before_[i] += delta;
+        }
+    }
+}
+
+qsizetype RowMap::Total() {
+    if (!Current()) Build();
+    return before_.back();
+}
+
+qsizetype RowMap::RowsBefore(qsizetype line) {
+    if (!Current()) Build();
+    const auto last = static_cast<qsizetype>(before_.size()) - 1;
+    return before_[static_cast<size_t>(std::clamp<qsizetype>(line, 0, last))];
+}
+
+qsizetype RowMap::LineAt(qsizetype row) {
+    if (!Current()) Build();
+    // The last line whose rows start at or before `row`.
+    const auto it = std::upper_bound(before_.begin(), before_.end() - 1, row);
+    return std::max<qsizetype>(0, (it - before_.begin()) - 1);
+}
+
+}  // namespace textedit
