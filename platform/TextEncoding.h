@@ -67,16 +67,16 @@ FileEncoding DetectEncoding(const QByteArray& file);
 QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding);
 QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encoding);
 
-// Text entering the document from outside (typed, pasted, dropped, composed), in the buffer's
-// form for the encoding. UTF-8 and UTF-16 take every character as it is, outside the Basic
+// Characters in the buffer's form for the encoding, for text entering the document from outside
+// (TextRules::FromOutside, which also brings its line breaks to CR LF). UTF-8 and UTF-16 take every character as it is, outside the Basic
 // Multilingual Plane and combining marks included (a lone surrogate, which no character is,
 // becomes U+FFFD). Windows-1252 keeps its rule: each character the code page lacks becomes
 // one '?', an emoji included, and so do NUL and the code page's stand-ins.
 QByteArray EncodeEntered(const QString& text, Encoding encoding);
 
-// The buffer's bytes as a string, for whatever shows or hands on the text outside the editing
-// widget (clipboard, printing, accessibility, the about box). Windows-1252 shows its
-// stand-ins; in the UTF-8 form each stray byte becomes U+FFFD. Line breaks are kept.
+// The buffer's bytes as a string (TextRules::ForDisplay for text that leaves the editor).
+// Windows-1252 shows its stand-ins; in the UTF-8 form each stray byte becomes U+FFFD. Line
+// breaks are kept.
 QString ToString(const QByteArray& buffer, Encoding encoding);
 
 }  // namespace TextEncoding

@@ -6,7 +6,7 @@
 
 #include "forms/Binding.h"
 #include "platform/Exception.h"
-#include "platform/TextEncoding.h"
+#include "platform/TextRules.h"
 #include "platform/shell/FormBounds.h"
 #include "ui_AboutForm.h"
 
@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kPictureSize = 32;
 constexpr QChar kBlockBreak(0x2029);
-
-// The memo's own form of the text: lines separated by '\n'.
-QString MemoTextOf(const QByteArray& text, TextEncoding::Encoding encoding) {
-    QByteArray lines = text;
-    lines.replace("\r\n", "\n");
-    return TextEncoding::ToString(lines, encoding);
-}
 
 using A = TAboutForm;
 
@@ -55,7 +48,7 @@ void TAboutForm::LoadMemo(const QByteArray& text, TextEncoding::Encoding encodin
     if (text.size() > kMemoCapacity) {
         throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
     }
-    const QString memoText = MemoTextOf(text, encoding);
+    const QString memoText = TextRules::ForDisplay(text, encoding);
     QString shown = Memo->document()->toRawText();
     shown.replace(kBlockBreak, u'\n');
     if (memoText == shown) return;

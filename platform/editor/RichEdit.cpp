@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 
 class TRichEdit::Widget : public textedit::TextView {
@@ -55,7 +56,7 @@ void TRichEdit::SetEncoding(TextEncoding::Encoding encoding) {
 }
 
 int TRichEdit::TextLengthOf(const QString& text) const {
-    return static_cast<int>(edit_->Entered(text).size());
+    return static_cast<int>(TextRules::FromOutside(text, encoding_).size());
 }
 
 int TRichEdit::Clamped(int position) const { return std::clamp(position, 0, TextLength()); }
@@ -99,7 +100,7 @@ bool SearchBytes(QString text, TextEncoding::Encoding encoding, QByteArray& byte
             else if (text[i].isSurrogate())
                 return false;
         }
-        bytes = TextEncoding::EncodeEntered(text, encoding).replace("\n", "\r\n");
+        bytes = TextRules::FromOutside(text, encoding);
         return !bytes.isEmpty();
     }
     bytes.clear();
@@ -132,9 +133,9 @@ void TRichEdit::SetSelText(const QString& text) { edit_->InsertFromOutside(text)
 int TRichEdit::ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options) {
     QByteArray pattern;
     if (!SearchBytes(text, encoding_, pattern)) return 0;
-    return static_cast<int>(edit_->ReplaceAll(pattern, edit_->Entered(replacement),
-                                              (options & stMatchCase) != 0,
-                                              (options & stWholeWord) != 0));
+    return static_cast<int>(
+        edit_->ReplaceAll(pattern, TextRules::FromOutside(replacement, encoding_),
+                          (options & stMatchCase) != 0, (options & stWholeWord) != 0));
 }
 
 bool TRichEdit::WordWrap() const { return edit_->WordWrap(); }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
-constexpr qreal kTabStopDistance = 80;  // the editing widget's tab stops, in screen pixels
 
 // Abandons a job that did not reach its end, so a failure on the way leaves the printer idle.
 class JobGuard {
@@ -64,8 +63,10 @@ void TRichEdit::Print(const QString& caption) {
     QPainter& painter = printer.Handle();
     const QPaintDevice* device = painter.device();
     textedit::TextLayout layout(text);
-    layout.SetFont(font_.ToQFont(), device, kTabStopDistance * device->logicalDpiY() / ScreenDpi());
+    layout.SetFont(font_.ToQFont(), device,
+                   textedit::TextLayout::kScreenTabWidth * device->logicalDpiY() / ScreenDpi());
     layout.SetWrap(true);
+    layout.SetBreaks(textedit::TextLayout::Breaks::Typeset);
     layout.SetWidth(pageWidth);
     painter.setFont(layout.DrawingFont());
 

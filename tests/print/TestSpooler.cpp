@@ -92,6 +92,15 @@ QString Text(const QString& pdf, int first, int last) {
                 QString::number(last), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
+QString TextWithin(const QString& pdf, int page, const QRect& area) {
+    return Run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                QString::number(page), QStringLiteral("-x"), QString::number(area.x()),
+                QStringLiteral("-y"), QString::number(area.y()), QStringLiteral("-W"),
+                QString::number(area.width()), QStringLiteral("-H"), QString::number(area.height()),
+                QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
 QStringList Fonts(const QString& pdf) {
     QStringList names;
     const QStringList lines = Run(QStringLiteral("pdffonts"), {pdf}).split(u'\n');

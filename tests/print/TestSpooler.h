@@ -35,6 +35,9 @@ struct PdfInfo {
 PdfInfo Info(const QString& pdf);
 // The text of pages first..last (1-based), as pdftotext reads it.
 QString Text(const QString& pdf, int first, int last);
+// The text of one page that lies within an area of it, in points from its top left: what is
+// drawn outside (or clipped away there) is left out.
+QString TextWithin(const QString& pdf, int page, const QRect& area);
 // The fonts the file embeds, as pdffonts names them.
 QStringList Fonts(const QString& pdf);
 // One page as a picture at `dpi`.

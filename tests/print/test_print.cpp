@@ -42,6 +42,14 @@ QByteArray NumberedLines(int count, const QByteArray& tail = " the quick brown f
     return text;
 }
 
+// `count` lines of `tail`, each after a run of one more 'x' than the line before (up to 29,
+// then again from none), so the place where a line wraps moves along the tail.
+QByteArray ShiftedLines(int count, const QByteArray& tail) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i) text += QByteArray(i % 30, 'x') + tail + "\r\n";
+    return text;
+}
+
 TFont Mono(int size) { return TFont{QStringLiteral("Liberation Mono"), size, clWindowText, 0}; }
 
 // The text lines of a PDF, without blank ones and trailing spaces.
@@ -325,8 +333,8 @@ class PrintTest : public QObject {
     }
 
     // The pages hold the rows a Qt text document gives the text on this printer: the same
-    // page count, and the same rows on each page, in short lines, wrapped long lines, large
-    // type and with tabs.
+    // page count, and the same rows on each page, in short lines, lines wrapped at spaces, at
+    // hyphens and anywhere, large type and with tabs.
     void pagesFollowTheDocumentLayout_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<TFont>("font");
@@ -340,6 +348,14 @@ class PrintTest : public QObject {
             << TFont{QStringLiteral("Liberation Serif"), 12, clWindowText, 0};
         QTest::newRow("large bold sans")
             << NumberedLines(30) << TFont{QStringLiteral("Liberation Sans"), 36, kRed, fsBold};
+        QTest::newRow("long hyphenated words, serif")
+            << ShiftedLines(60, QByteArray("well-known-state-of-the-art-").repeated(6))
+            << TFont{QStringLiteral("Liberation Serif"), 12, clWindowText, 0};
+        QTest::newRow("hyphens and punctuation, monospace")
+            << ShiftedLines(120,
+                            " well-known so-called x-ray; one/two (three) [four] {five} "
+                            "1-2-3 -- end-to-end e-mail and/or 12:30 a+b=c $5.00 50% #tag")
+            << Mono(10);
         QTest::newRow("tabs") << NumberedLines(80, "\tone\ttwo\t\tthree" + words + words)
                               << Mono(12);
     }
@@ -359,9 +375,11 @@ class PrintTest : public QObject {
         QCOMPARE(job.sheets, expected.size());
         const QString pdf = TestSpooler::OutputOf(kDefaultQueue);
         QCOMPARE(TestSpooler::Info(pdf).pages, expected.size());
+        // The printable area: text clipped away outside it does not show.
+        const QRect area = Printer()->Device().Layout.paintRectPoints();
         for (int page = 1; page <= expected.size(); ++page) {
             QStringList rows;
-            for (const QString& row : TextLines(TestSpooler::Text(pdf, page, page))) {
+            for (const QString& row : TextLines(TestSpooler::TextWithin(pdf, page, area))) {
                 rows << row.simplified();
             }
             QCOMPARE(rows, expected[page - 1]);

@@ -48,23 +48,41 @@ class TestTextEditLayout : public QObject {
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<qreal>("width");
         QTest::addColumn<bool>("utf8");
+        QTest::addColumn<bool>("typeset");
         QTest::newRow("short lines, no wrap")
-            << QByteArray("ab\r\n\r\ncd ef") << false << 50.0 << false;
+            << QByteArray("ab\r\n\r\ncd ef") << false << 50.0 << false << false;
         QTest::newRow("short lines, wrapped")
-            << QByteArray("one two three four\r\nfive") << true << 50.0 << false;
+            << QByteArray("one two three four\r\nfive") << true << 50.0 << false << false;
         QTest::newRow("a word wider than the width")
-            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << false;
-        QTest::newRow("tabs") << QByteArray("\ta\tb\tc\td\te\tf") << true << 100.0 << false;
-        QTest::newRow("a long line, wrapped") << LongLine(20000) << true << 300.0 << false;
-        QTest::newRow("a long line, no wrap") << LongLine(20000) << false << 300.0 << false;
+            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << false << false;
+        QTest::newRow("tabs") << QByteArray("\ta\tb\tc\td\te\tf") << true << 100.0 << false
+                              << false;
+        QTest::newRow("a long line, wrapped") << LongLine(20000) << true << 300.0 << false << false;
+        QTest::newRow("a long line, no wrap")
+            << LongLine(20000) << false << 300.0 << false << false;
         QTest::newRow("UTF-8, wrapped") << QByteArray(
                                                "caf\xC3\xA9 \xC3\xBC"
                                                "ber \xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80\r\n"
                                                "\x01stray\xE9\x7F")
-                                        << true << 40.0 << true;
-        QTest::newRow("a long UTF-8 line, wrapped") << LongUtf8Line(20000) << true << 300.0 << true;
+                                        << true << 40.0 << true << false;
+        QTest::newRow("a long UTF-8 line, wrapped")
+            << LongUtf8Line(20000) << true << 300.0 << true << false;
         QTest::newRow("a long UTF-8 line, no wrap")
-            << LongUtf8Line(20000) << false << 300.0 << true;
+            << LongUtf8Line(20000) << false << 300.0 << true << false;
+        QTest::newRow("hyphens, typeset")
+            << QByteArray("well-known-state-of-the-art so-called (x-ray) and/or 1-2-3") << true
+            << 60.0 << false << true;
+        QTest::newRow("a word wider than the width, typeset")
+            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << false << true;
+        QTest::newRow("a long line, typeset") << LongLine(20000) << true << 300.0 << false << true;
+        QTest::newRow("UTF-8 hyphens, typeset")
+            << QByteArray(
+                   "caf\xC3\xA9-cr\xC3\xA8me "
+                   "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87-\xF0\x9F\x98\x80"
+                   "\xF0\x9F\x98\x80 na\xC3\xAFve-\xE9x")
+            << true << 40.0 << true << true;
+        QTest::newRow("a long UTF-8 line, typeset")
+            << LongUtf8Line(20000) << true << 300.0 << true << true;
     }
 
     void rowsCoverEachLineAndFitTheWidth() {
@@ -72,12 +90,14 @@ class TestTextEditLayout : public QObject {
         QFETCH(bool, wrap);
         QFETCH(qreal, width);
         QFETCH(bool, utf8);
+        QFETCH(bool, typeset);
         TextBuffer buffer;
         buffer.SetUtf8(utf8);
         buffer.SetText(text);
         TextLayout layout(buffer);
         layout.SetFont(Mono());
         layout.SetWrap(wrap);
+        if (typeset) layout.SetBreaks(TextLayout::Breaks::Typeset);
         layout.SetWidth(width);
         const std::vector<TextLayout::Row> rows = AllRows(layout);
         qsizetype line = -1;
@@ -112,6 +132,30 @@ class TestTextEditLayout : public QObject {
                 QCOMPARE(layout.PositionAtX(r, layout.XOf(r, pos)), pos);
             }
         }
+    }
+
+    // Where wrapped rows of "a well-known" end, in monospace eight characters wide: spaces
+    // hang past the edge, a word too long breaks anywhere.
+    void rowsEndWhereTheRuleAllows_data() {
+        QTest::addColumn<bool>("typeset");
+        QTest::addColumn<QByteArrayList>("rows");
+        QTest::newRow("after spaces") << false << QByteArrayList{"a ", "well-kno", "wn"};
+        QTest::newRow("typeset") << true << QByteArrayList{"a well-", "known"};
+    }
+    void rowsEndWhereTheRuleAllows() {
+        QFETCH(bool, typeset);
+        QFETCH(QByteArrayList, rows);
+        TextBuffer buffer;
+        buffer.SetText("a well-known");
+        TextLayout layout(buffer);
+        layout.SetFont(Mono());
+        layout.SetWrap(true);
+        if (typeset) layout.SetBreaks(TextLayout::Breaks::Typeset);
+        layout.SetWidth(8 * layout.Advance('x', 0));
+        QByteArrayList got;
+        for (const TextLayout::Row& r : AllRows(layout))
+            got << buffer.Read(r.start, r.end - r.start);
+        QCOMPARE(got, rows);
     }
 
     void aLongLineAfterEditsLaysOutAsAFreshOne_data() {

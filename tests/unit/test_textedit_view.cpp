@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 #include "tests/support/TestMain.h"
 
@@ -247,18 +248,44 @@ class TestTextEditView : public QObject {
     }
 
     // Edits keep the rows counted as a fresh count of the same text gives them: typing, a new
-    // line, lines joined, a paste of several lines, undo.
+    // line, lines joined, a paste of several lines, undo; in UTF-8 too, where rows hold
+    // characters of several bytes.
+    void theRowCountFollowsEdits_data() {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("code page") << QByteArray("word ") << false;
+        QTest::newRow("UTF-8") << QByteArray("w\xC3\xB6rd \xE4\xB8\xAD\xE6\x96\x87 ") << true;
+    }
     void theRowCountFollowsEdits() {
+        QFETCH(QByteArray, word);
+        QFETCH(bool, utf8);
+        const auto encoding =
+            utf8 ? TextEncoding::Encoding::Utf8 : TextEncoding::Encoding::Windows1252;
         QByteArray paragraph;
-        for (int i = 0; i < 300; ++i) paragraph += "word ";
-        View v(paragraph + "\r\nshort\r\n" + paragraph, true, {300, 300});
+        for (int i = 0; i < 300; ++i) paragraph += word;
+        View v(QByteArray(), true, {300, 300});
+        v.w.SetEncoding(encoding);
+        v.w.SetText(paragraph + "\r\nshort\r\n" + paragraph);
         const auto verifyAsFresh = [&](const char* step) {
-            View fresh(v.Text(), true, {300, 300});
+            View fresh(QByteArray(), true, {300, 300});
+            fresh.w.SetEncoding(encoding);
+            fresh.w.SetText(v.Text());
+            // The bar the text needs narrows the rows once the frame has laid itself out.
+            QApplication::processEvents();
             QVERIFY2(v.w.verticalScrollBar()->maximum() == fresh.w.verticalScrollBar()->maximum(),
                      step);
         };
-        v.w.SetSelection(700, 700);
-        v.Keys(QStringLiteral("more words here "));
+        verifyAsFresh("as loaded");
+        const qsizetype at = word.size() * 140;
+        v.w.SetSelection(at, at);
+        // Typed a character at a time, as a keyboard sends them.
+        const QString typed =
+            QString::fromUtf8(utf8 ? "m\xC3\xB6re \xE4\xB8\xAD words " : "more words here ");
+        for (const QChar c : typed) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&v.w, &key);
+        }
+        QCOMPARE(v.w.Caret(), at + TextRules::FromOutside(typed, encoding).size());
         verifyAsFresh("typing");
         v.Key(Qt::Key_Return);
         verifyAsFresh("a new line");
@@ -266,7 +293,7 @@ class TestTextEditView : public QObject {
         v.Key(Qt::Key_End);
         v.Key(Qt::Key_Delete);
         verifyAsFresh("lines joined");
-        v.w.InsertFromOutside(QString::fromLatin1(paragraph + "\n\n" + paragraph));
+        v.w.InsertFromOutside(QString::fromUtf8(paragraph + "\n\n" + paragraph));
         verifyAsFresh("a paste of several lines");
         v.w.Undo();
         verifyAsFresh("undo");

@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/TextEncoding.h"
+#include "platform/TextRules.h"
 
 namespace textedit {
 
@@ -18,7 +19,6 @@ const ByteClasses& ByteClasses::Get() {
             int folded = CodePage::ToByte(QChar(ch.toCaseFolded()));
             if (folded < 0) folded = CodePage::ToByte(QChar(ch.toLower()));
             c.fold[b] = static_cast<unsigned char>(folded < 0 ? b : folded);
-            c.word[b] = ch.isLetterOrNumber();
         }
         return c;
     }();
@@ -32,7 +32,6 @@ const ByteClasses& ByteClasses::Utf8() {
         for (int b = 0; b < 256; ++b) {
             const bool ascii = b < 0x80;
             c.fold[b] = static_cast<unsigned char>(ascii ? QChar::toCaseFolded(char32_t(b)) : b);
-            c.word[b] = ascii && QChar::isLetterOrNumber(char32_t(b));
         }
         return c;
     }();
@@ -45,8 +44,8 @@ namespace {
 // digit; a stray byte is neither.
 bool Utf8WordAt(const char* p, const char* end) {
     const int n = TextEncoding::Utf8SequenceLength(p, end);
-    if (n <= 1) return n == 1 && QChar::isLetterOrNumber(char32_t(static_cast<unsigned char>(*p)));
-    return QChar::isLetterOrNumber(TextEncoding::DecodeUtf8(p, n));
+    if (n == 0) return false;
+    return TextRules::IsWordChar(TextEncoding::DecodeUtf8(p, n));
 }
 
 bool Utf8WordBefore(const char* text, qsizetype start) {
@@ -63,9 +62,8 @@ bool IsWholeWord(const char* text, qsizetype size, qsizetype start, qsizetype en
         if (start > 0 && Utf8WordBefore(text, start)) return false;
         return end >= size || !Utf8WordAt(text + end, text + size);
     }
-    const auto& word = classes.word;
-    if (start > 0 && word[static_cast<unsigned char>(text[start - 1])]) return false;
-    return end >= size || !word[static_cast<unsigned char>(text[end])];
+    if (start > 0 && TextRules::IsWordByte(text[start - 1])) return false;
+    return end >= size || !TextRules::IsWordByte(text[end]);
 }
 
 // Boyer-Moore-Horspool over folded bytes.

@@ -5,20 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/ByteSearch.h"
 
 namespace textedit {
 
 namespace {
-
-bool IsWordByte(char c) { return ByteClasses::Get().word[static_cast<unsigned char>(c)]; }
-
-// Whether the character at pos is a letter or a digit.
-bool IsWordAt(const TextBuffer& buffer, qsizetype pos) {
-    if (!buffer.Utf8()) return IsWordByte(buffer.At(pos));
-    const char32_t c = buffer.CharAt(pos);
-    return c < 0x80 ? IsWordByte(static_cast<char>(c)) : QChar::isLetterOrNumber(c);
-}
 
 // Up to this many characters on either side are enough to find a cluster's end.
 constexpr int kClusterWindow = 32;
@@ -127,7 +119,12 @@ void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted
     // comes after it cannot fail.
     Edit edit;
     try {
-        edit = Edit{pos, buffer_.Read(pos, length), inserted, anchor_, caret_};
+        // An undo or redo finds the bytes it replaces in the history: reading them again
+        // would copy the whole span.
+        const QByteArray removed = source == Source::Undo   ? history_.NextUndo().inserted
+                                   : source == Source::Redo ? history_.NextRedo().removed
+                                                            : buffer_.Read(pos, length);
+        edit = Edit{pos, removed, inserted, anchor_, caret_};
         if (source == Source::Edit) history_.PrepareRecord(edit, kind);
         if (source == Source::Undo || source == Source::Redo) history_.PrepareMove();
     } catch (const std::bad_alloc&) {
@@ -218,14 +215,14 @@ qsizetype EditCore::PrevCodePoint(qsizetype pos) const {
 qsizetype EditCore::NextWord(qsizetype pos) const {
     // Past the rest of this word, then past what separates it from the next.
     const qsizetype n = buffer_.Size();
-    while (pos < n && IsWordAt(buffer_, pos)) pos += buffer_.CharLength(pos);
-    while (pos < n && !IsWordAt(buffer_, pos)) pos = NextChar(pos);
+    while (pos < n && buffer_.IsWordAt(pos)) pos += buffer_.CharLength(pos);
+    while (pos < n && !buffer_.IsWordAt(pos)) pos = NextChar(pos);
     return pos;
 }
 
 qsizetype EditCore::PrevWord(qsizetype pos) const {
-    while (pos > 0 && !IsWordAt(buffer_, buffer_.CharStartBefore(pos))) pos = PrevChar(pos);
-    while (pos > 0 && IsWordAt(buffer_, buffer_.CharStartBefore(pos)))
+    while (pos > 0 && !buffer_.IsWordAt(buffer_.CharStartBefore(pos))) pos = PrevChar(pos);
+    while (pos > 0 && buffer_.IsWordAt(buffer_.CharStartBefore(pos)))
         pos = buffer_.CharStartBefore(pos);
     return pos;
 }
@@ -234,15 +231,15 @@ std::pair<qsizetype, qsizetype> EditCore::WordAt(qsizetype pos) const {
     qsizetype start = pos;
     qsizetype end = pos;
     const qsizetype limit = buffer_.LineEnd(buffer_.LineOfPosition(pos));
-    while (start > 0 && IsWordAt(buffer_, buffer_.CharStartBefore(start)))
+    while (start > 0 && buffer_.IsWordAt(buffer_.CharStartBefore(start)))
         start = buffer_.CharStartBefore(start);
-    while (end < limit && IsWordAt(buffer_, end)) end += buffer_.CharLength(end);
+    while (end < limit && buffer_.IsWordAt(end)) end += buffer_.CharLength(end);
     if (start == end && end < limit) end = NextChar(end);  // not in a word: the character itself
     return {start, end};
 }
 
 qsizetype EditCore::WordEnd(qsizetype pos) const {
-    while (pos < buffer_.Size() && IsWordAt(buffer_, pos)) pos += buffer_.CharLength(pos);
+    while (pos < buffer_.Size() && buffer_.IsWordAt(pos)) pos += buffer_.CharLength(pos);
     return pos;
 }
 

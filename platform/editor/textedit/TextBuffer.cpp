@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/LineBreaks.h"
 #include "platform/TextEncoding.h"
+#include "platform/TextRules.h"
 
 namespace textedit {
 
@@ -114,6 +115,11 @@ char32_t TextBuffer::CharAt(qsizetype pos, int* length) const {
     if (!utf8_ || lead < 0x80) return lead;
     if (n == 1) return QChar::ReplacementCharacter;
     return TextEncoding::DecodeUtf8(Read(pos, n).constData(), n);
+}
+
+bool TextBuffer::IsWordAt(qsizetype pos) const {
+    if (!utf8_) return TextRules::IsWordByte(At(pos));
+    return TextRules::IsWordChar(CharAt(pos));
 }
 
 void TextBuffer::SetText(const QByteArray& text) {

@@ -63,6 +63,8 @@ class TextBuffer {
     qsizetype CharStartAt(qsizetype pos) const;
     // The character at pos, and its length; U+FFFD for a byte that stands alone.
     char32_t CharAt(qsizetype pos, int* length = nullptr) const;
+    // Whether the character at pos is a letter or a digit, for word moves and word selection.
+    bool IsWordAt(qsizetype pos) const;
 
     // Every break made CR LF, by the one line-break rule of the editor.
     static QByteArray NormalizeBreaks(const QByteArray& text);

@@ -1,8 +1,10 @@
 #include "platform/editor/textedit/TextLayout.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/editor/textedit/TextBuffer.h"
@@ -54,6 +56,7 @@ void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal ta
     const QFontMetricsF small =
         device ? QFontMetricsF(standInFont_, device) : QFontMetricsF(standInFont_);
     standInWidth_ = std::ceil(small.horizontalAdvance(QStringLiteral("00")) + 4);
+    widestByte_ = std::max(widestByte_, standInWidth_);  // a stand-in is one byte wide
     Reset();
 }
 
@@ -90,6 +93,12 @@ void TextLayout::SetWrap(bool wrap) {
     Reset();
 }
 
+void TextLayout::SetBreaks(Breaks breaks) {
+    if (breaks == breaks_) return;
+    breaks_ = breaks;
+    Reset();
+}
+
 void TextLayout::SetWidth(qreal width) { width_ = width; }
 
 qreal TextLayout::WrapWidth() const { return std::max<qreal>(maxAdvance_, width_); }
@@ -122,6 +131,10 @@ qsizetype TextLayout::RowEnd(qsizetype start, qsizetype lineEnd) const {
         if (!c.standIn && (c.code == ' ' || c.code == '\t')) {
             lastBreak = c.pos + c.length;  // spaces may hang past the edge
         } else if (x > width) {
+            if (breaks_ == Breaks::Typeset) {
+                end = TypesetRowEnd(start, c.pos, lineEnd);
+                return false;
+            }
             // At least one character a row.
             end = lastBreak > start ? lastBreak : c.pos > start ? c.pos : c.pos + c.length;
             return false;
@@ -129,6 +142,34 @@ qsizetype TextLayout::RowEnd(qsizetype start, qsizetype lineEnd) const {
         return true;
     });
     return end;
+}
+
+qsizetype TextLayout::TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const {
+    // The rules look at the characters around a break, so a few past `over` are read too.
+    constexpr qsizetype kContext = 8;
+    const qsizetype to = std::min(lineEnd, over + kContext);
+    QString text;
+    std::vector<qsizetype> posOf;  // the position of the character each unit of text is part of
+    ForEachChar(start, to, to - start, [&](const Char& c) {
+        char32_t code = c.code;
+        if (!buffer_.Utf8()) {
+            code = CodePage::ToChar(static_cast<unsigned char>(c.code)).unicode();
+        } else if (c.standIn && code >= 0x80) {
+            code = QChar::ReplacementCharacter;  // a stray byte
+        }
+        const QString unit = QString::fromUcs4(&code, 1);
+        text += unit;
+        posOf.insert(posOf.end(), unit.size(), c.pos);
+        return true;
+    });
+    posOf.push_back(to);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    const auto overUnit = std::lower_bound(posOf.begin(), posOf.end(), over) - posOf.begin();
+    finder.setPosition(static_cast<qsizetype>(overUnit));
+    if (!finder.isAtBoundary()) finder.toPreviousBoundary();
+    // None within the row: it breaks anywhere, before the character that does not fit.
+    if (finder.position() <= 0) return over > start ? over : start + buffer_.CharLength(start);
+    return posOf[static_cast<size_t>(finder.position())];
 }
 
 TextLayout::LongLine& TextLayout::LongLineCache(qsizetype line) const {

@@ -28,6 +28,9 @@ class TextLayout {
         qsizetype end;
     };
 
+    // How far apart the tab stops are on the screen, in pixels.
+    static constexpr qreal kScreenTabWidth = 80;
+
     // One character of a row: a byte of the code page, or in UTF-8 a whole sequence. A stand-in
     // is a byte the font cannot be trusted to show (a control character, a stray byte), drawn
     // as its hex code in a small box.
@@ -45,7 +48,8 @@ class TextLayout {
 
     // Measures the font on the device (the screen when none), with tab stops `tabWidth` apart
     // in the device's pixels.
-    void SetFont(const QFont& font, const QPaintDevice* device = nullptr, qreal tabWidth = 80);
+    void SetFont(const QFont& font, const QPaintDevice* device = nullptr,
+                 qreal tabWidth = kScreenTabWidth);
     // The font as it is drawn: no kerning and no shaping, one glyph a byte.
     const QFont& DrawingFont() const { return font_; }
     qreal LineHeight() const { return lineHeight_; }
@@ -77,8 +81,13 @@ class TextLayout {
         }
     }
 
+    // Where a wrapped row may end: after a space or a tab (the screen's rule), or at every
+    // line-break opportunity of the Unicode rules, after a hyphen too, as typeset text has it.
+    enum class Breaks { AfterSpaces, Typeset };
+
     bool Wrap() const { return wrap_; }
     void SetWrap(bool wrap);
+    void SetBreaks(Breaks breaks);
     // The width rows are wrapped to (never narrower than the widest character).
     void SetWidth(qreal width);
     qreal WrapWidth() const;
@@ -124,6 +133,9 @@ class TextLayout {
 
     // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`.
     qsizetype RowEnd(qsizetype start, qsizetype lineEnd) const;
+    // The same by the Unicode rules, for a row whose character at `over` is the first that
+    // does not fit.
+    qsizetype TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const;
     LongLine& LongLineCache(qsizetype line) const;
     qreal WideAdvance(char32_t code) const;
 
@@ -138,6 +150,7 @@ class TextLayout {
 
     const TextBuffer& buffer_;
     bool wrap_ = false;
+    Breaks breaks_ = Breaks::AfterSpaces;
     qreal width_ = 0;
     QFont font_;
     std::array<qreal, 256> advance_{};
@@ -146,7 +159,7 @@ class TextLayout {
     QFont standInFont_;
     qreal standInWidth_ = 1;
     mutable QHash<char32_t, qreal> wideAdvance_;  // UTF-8 characters beyond ASCII
-    qreal tabWidth_ = 80;
+    qreal tabWidth_ = kScreenTabWidth;
     qreal lineHeight_ = 1;
     qreal ascent_ = 0;
     qreal maxAdvance_ = 1;

@@ -8,22 +8,10 @@
 #include <QScrollBar>
 #include <QTimerEvent>
 
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextViewAccessible.h"
 
 namespace textedit {
-
-namespace {
-
-// Bytes of the encoding, breaks as CR LF, of text from outside.
-QByteArray FromOutside(QString text, TextEncoding::Encoding encoding) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    QByteArray bytes = TextEncoding::EncodeEntered(text, encoding);
-    bytes.replace("\n", "\r\n");
-    return bytes;
-}
-
-}  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     TextViewAccessible::Register();
@@ -52,6 +40,7 @@ void TextView::SetEncoding(TextEncoding::Encoding encoding) {
     encoding_ = encoding;
     core_.SetUtf8(encoding != TextEncoding::Encoding::Windows1252);
     layout_.Reset();
+    rowMap_.Reset();  // rows are as wide as the characters the bytes now make
     widest_ = 0;
     UpdateScrollBars();
     viewport()->update();
@@ -135,10 +124,8 @@ void TextView::InsertFromOutside(const QString& text) {
     InsertFromOutside(text, EditHistory::Kind::Other);
 }
 
-QByteArray TextView::Entered(const QString& text) const { return FromOutside(text, encoding_); }
-
 void TextView::InsertFromOutside(const QString& text, EditHistory::Kind kind) {
-    Insert(Entered(text), kind);
+    Insert(TextRules::FromOutside(text, encoding_), kind);
 }
 
 qsizetype TextView::ReplaceAll(const QByteArray& pattern, const QByteArray& replacement,
@@ -156,9 +143,7 @@ void TextView::Cut() {
 
 void TextView::Copy() const {
     if (!core_.HasSelection()) return;
-    QByteArray bytes = core_.SelectedBytes();
-    bytes.replace("\r\n", "\n");
-    QGuiApplication::clipboard()->setText(ToString(bytes));
+    QGuiApplication::clipboard()->setText(TextRules::ForDisplay(core_.SelectedBytes(), encoding_));
 }
 
 void TextView::Paste() {

@@ -49,8 +49,6 @@ class TextView : public QAbstractScrollArea {
     // Text from outside (a paste, a drop, an input method) replaces the selection, brought
     // into the encoding (what Windows-1252 lacks becomes '?'), its breaks CR LF.
     void InsertFromOutside(const QString& text);
-    // The bytes that text from outside enters as.
-    QByteArray Entered(const QString& text) const;
     // Replaces every non-overlapping occurrence, as one change for undo; returns how many.
     qsizetype ReplaceAll(const QByteArray& pattern, const QByteArray& replacement, bool matchCase,
                          bool wholeWord);

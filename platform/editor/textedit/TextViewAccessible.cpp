@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/editor/textedit/ByteSearch.h"
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 
 namespace textedit {
@@ -14,15 +14,6 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
         return new TextViewAccessible(static_cast<QWidget*>(object));
     }
     return nullptr;
-}
-
-bool IsWord(char c) { return ByteClasses::Get().word[static_cast<unsigned char>(c)]; }
-
-// Bytes of the buffer as the interface offers them: each CR LF one line break.
-QString Offered(const TextView& view, const QByteArray& bytes) {
-    QString text = view.ToString(bytes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
 }
 
 // Null while the widget is being destroyed.
@@ -50,11 +41,13 @@ void TextViewAccessible::TextEdited(TextView* view, qsizetype pos, const QByteAr
     // What lies before the change is as it was: its offset holds on either side of it.
     const int offset = iface->ToOffset(pos);
     if (!removed.isEmpty()) {
-        QAccessibleTextRemoveEvent event(view, offset, Offered(*view, removed));
+        QAccessibleTextRemoveEvent event(view, offset,
+                                         TextRules::ForDisplay(removed, view->Encoding()));
         QAccessible::updateAccessibility(&event);
     }
     if (!inserted.isEmpty()) {
-        QAccessibleTextInsertEvent event(view, offset, Offered(*view, inserted));
+        QAccessibleTextInsertEvent event(view, offset,
+                                         TextRules::ForDisplay(inserted, view->Encoding()));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -162,7 +155,7 @@ QString TextViewAccessible::text(int startOffset, int endOffset) const {
     const qsizetype from = ToPosition(startOffset);
     const qsizetype to = ToPosition(endOffset);
     if (to <= from) return QString();
-    return Offered(*View(), View()->Buffer().Read(from, to - from));
+    return TextRules::ForDisplay(View()->Buffer().Read(from, to - from), View()->Encoding());
 }
 
 void TextViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, int* start,
@@ -181,8 +174,8 @@ void TextViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, in
             qsizetype e = pos;
             const qsizetype lineStart = b.LineStart(b.LineOfPosition(pos));
             const qsizetype lineEnd = b.LineEnd(b.LineOfPosition(pos));
-            while (s > lineStart && IsWord(b.At(s - 1))) --s;
-            while (e < lineEnd && IsWord(b.At(e))) ++e;
+            while (s > lineStart && b.IsWordAt(b.CharStartBefore(s))) s = b.CharStartBefore(s);
+            while (e < lineEnd && b.IsWordAt(e)) e += b.CharLength(e);
             *start = ToOffset(s);
             *end = ToOffset(e);
             if (*start == *end && *end < count) ++*end;  // a break or a mark is a unit alone

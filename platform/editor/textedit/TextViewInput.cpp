@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 
 namespace textedit {
@@ -120,7 +121,7 @@ void TextView::keyPressEvent(QKeyEvent* e) {
     // The first character decides, an emoji's pair of surrogates included.
     if (!text.isEmpty() && QChar::isPrint(text.toUcs4().value(0)) &&
         !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-        Insert(TextEncoding::EncodeEntered(text, encoding_), EditHistory::Kind::Typing);
+        InsertFromOutside(text, EditHistory::Kind::Typing);
         return;
     }
     e->ignore();
@@ -188,9 +189,8 @@ void TextView::mouseReleaseEvent(QMouseEvent* e) {
 void TextView::OfferSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (Anchor() == Caret() || !clipboard->supportsSelection()) return;
-    QByteArray bytes = Buffer().Read(SelectionStart(), SelectionEnd() - SelectionStart());
-    bytes.replace("\r\n", "\n");
-    clipboard->setText(ToString(bytes), QClipboard::Selection);
+    const QByteArray bytes = Buffer().Read(SelectionStart(), SelectionEnd() - SelectionStart());
+    clipboard->setText(TextRules::ForDisplay(bytes, encoding_), QClipboard::Selection);
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* e) {
