@@ -489,6 +489,45 @@ class TestTextEditView : public QObject {
         QCOMPARE(t->textAtOffset(offset, QAccessible::CharBoundary, &start, &end), character);
     }
 
+    // In UTF-8 an offset counts the characters of the text offered, as QString does (an emoji
+    // beyond the basic plane is two), not the bytes that hold them.
+    void accessibleOffsetsCountCharactersInUtf8_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<qsizetype>("position");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("e acute") << 1 << qsizetype(1) << QString::fromUtf8("\xC3\xA9");
+        QTest::newRow("CJK") << 2 << qsizetype(3) << QString::fromUtf8("\xE4\xB8\xAD");
+        QTest::newRow("emoji") << 3 << qsizetype(6) << QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("after the emoji") << 5 << qsizetype(10) << QStringLiteral("b");
+        QTest::newRow("the break") << 6 << qsizetype(11) << QStringLiteral("\n");
+        QTest::newRow("the next line") << 7 << qsizetype(13) << QString::fromUtf8("\xC3\xA9");
+    }
+    void accessibleOffsetsCountCharactersInUtf8() {
+        QFETCH(int, offset);
+        QFETCH(qsizetype, position);
+        QFETCH(QString, character);
+        View v{QByteArray()};
+        v.w.SetEncoding(TextEncoding::Encoding::Utf8);
+        v.w.SetText(
+            "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"
+            "b\r\n\xC3\xA9z");
+        QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&v.w)->textInterface();
+        const QString offered = QString::fromUtf8(
+            "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"
+            "b\n\xC3\xA9z");
+        QCOMPARE(t->characterCount(), offered.size());
+        QCOMPARE(t->text(0, t->characterCount()), offered);
+        QCOMPARE(t->text(offset, offset + character.size()), character);
+        t->setCursorPosition(offset);
+        QCOMPARE(v.w.Caret(), position);
+        QCOMPARE(t->cursorPosition(), offset);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(t->textAtOffset(offset, QAccessible::CharBoundary, &start, &end), character);
+        QCOMPARE(start, offset);
+        QCOMPARE(end, offset + character.size());
+    }
+
     void replaceAllIsOneUndo() {
         View v("cat catalog Cat cat");
         QCOMPARE(v.w.ReplaceAll("cat", "dog\r\n", false, true), 3);
