@@ -20,7 +20,7 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
 // make, from a character's start to one's: one a character or stray byte, two beyond the
 // basic plane. An LF counts too: the caller takes off one a CR LF.
 qsizetype Utf8Units(const TextBuffer& b, qsizetype from, qsizetype to) {
-    constexpr qsizetype kChunk = 64 * 1024;
+    constexpr qsizetype kChunk = qsizetype{64} * 1024;
     qsizetype units = 0;
     for (qsizetype at = from; at < to;) {
         const qsizetype want = std::min(kChunk, to - at);
