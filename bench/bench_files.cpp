@@ -1,5 +1,6 @@
-// Loading and saving a 100 MB document: through the file layer alone, and through the
-// editor control as File, Open and File, Save do it.
+// Loading and saving a 100 MB document: through the file layer alone (its text written as it
+// is, with CR LF), and through the editor control as File, Open and File, Save do it (written
+// back with the file's own LF breaks).
 //   build/default/bench/bench_files [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,7 @@ struct Fixture {
     QString source;
     QString target;
     QByteArray editorText;
+    LineBreak lineBreak = LineBreak::Lf;
     Fixture() {
         source = dir.filePath(QStringLiteral("source.txt"));
         target = dir.filePath(QStringLiteral("target.txt"));
@@ -45,7 +47,9 @@ struct Fixture {
         if (!f.open(QIODevice::WriteOnly)) std::abort();
         f.write(MakeDocument());
         f.close();
-        editorText = LoadTextFile(source);
+        const DocumentText document = LoadDocumentFile(source);
+        editorText = document.text;
+        lineBreak = document.lineBreak;
     }
 };
 
@@ -74,9 +78,22 @@ void LoadIntoEditor(benchmark::State& state) {
     Fixture& f = Files();
     TRichEdit editor;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
-        editor.SetText(LoadTextFile(f.source));
+        const DocumentText document = LoadDocumentFile(f.source);
+        editor.SetText(document.text);
     }
     state.SetBytesProcessed(state.iterations() * kDocumentSize);
+}
+
+// Telling the encoding of the 100 MB file (range(0) = 0: the Windows-1252 one above; 1: the
+// same made UTF-8), the part of a load that reading UTF-8 added.
+void DetectEncoding(benchmark::State& state) {
+    static const QByteArray windows1252 = MakeDocument();
+    static const QByteArray utf8 = QString::fromLatin1(windows1252).toUtf8();
+    const QByteArray& bytes = state.range(0) != 0 ? utf8 : windows1252;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        benchmark::DoNotOptimize(TextEncoding::DetectEncoding(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 void SaveFromEditor(benchmark::State& state) {
@@ -84,7 +101,7 @@ void SaveFromEditor(benchmark::State& state) {
     TRichEdit editor;
     editor.SetText(f.editorText);
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
-        SaveTextFile(f.target, editor.Text());
+        SaveDocumentFile(f.target, editor.Text(), f.lineBreak);
     }
     state.SetBytesProcessed(state.iterations() * f.editorText.size());
 }
@@ -94,6 +111,7 @@ void SaveFromEditor(benchmark::State& state) {
 BENCHMARK(LoadThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SaveThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(DetectEncoding)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveFromEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -1,6 +1,7 @@
-// The editing widget of platform/editor/textedit in-process: load to a drawn screen, a keystroke in
-// the middle to a drawn screen, word wrap switched, find of an absent string, the text for a
-// save, and the layout of a long line without a widget. Runs headless (offscreen platform).
+// The editing widget of platform/editor/textedit in-process, on ASCII and on UTF-8 text: load to a
+// drawn screen, a keystroke in the middle to a drawn screen, word wrap switched, find of an absent
+// string, the text for a save, and the layout of a long line without a widget. Runs headless
+// (offscreen platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,10 +23,31 @@ QByteArray OneLine(qsizetype size) {
     return text;
 }
 
+// UTF-8 text of the same size: a two-byte character every few words.
+QByteArray WithMultiByte(QByteArray text) {
+    return text.replace("xyz", "x\xC3\xA9").replace("h ij", "h \xC3\xA9j");
+}
+
+// kind 0: 100 MB of lines, 1: 20 MB on one line, both ASCII; 2 and 3: the same in UTF-8.
 const QByteArray& Text(int kind) {
     static const QByteArray lines100 = BenchLines(100 << 20);
     static const QByteArray oneLine20 = OneLine(20 << 20);
-    return kind == 0 ? lines100 : oneLine20;
+    static const QByteArray utf8Lines100 = WithMultiByte(lines100);
+    static const QByteArray utf8OneLine20 = WithMultiByte(oneLine20);
+    switch (kind) {
+        case 0:
+            return lines100;
+        case 1:
+            return oneLine20;
+        case 2:
+            return utf8Lines100;
+        default:
+            return utf8OneLine20;
+    }
+}
+
+TextEncoding::Encoding EncodingOf(int kind) {
+    return kind >= 2 ? TextEncoding::Encoding::Utf8 : TextEncoding::Encoding::Windows1252;
 }
 
 struct Shown {
@@ -34,6 +56,7 @@ struct Shown {
         view.resize(800, 600);
         view.SetWordWrap(wrap);
         view.show();
+        view.SetEncoding(EncodingOf(kind));
         view.SetText(Text(kind));
         Draw();
     }
@@ -46,11 +69,13 @@ struct Shown {
     }
 };
 
-// range(0): 0 = 100 MB of lines, 1 = 20 MB on one line; range(1): word wrap.
+// range(0): 0 = 100 MB of lines, 1 = 20 MB on one line, 2 and 3 the same in UTF-8;
+// range(1): word wrap.
 void BM_LoadAndDraw(benchmark::State& state) {
     textedit::TextView view;
     view.resize(800, 600);
     view.SetWordWrap(state.range(1) != 0);
+    view.SetEncoding(EncodingOf(static_cast<int>(state.range(0))));
     view.show();
     for (auto _ : state) {
         view.SetText(Text(static_cast<int>(state.range(0))));
@@ -94,9 +119,10 @@ void BM_WrapToggle(benchmark::State& state) {
     }
 }
 
-// range(0): match case; range(1): edited first (the pieces are joined before searching).
+// range(0): match case; range(1): edited first (the pieces are joined before searching);
+// range(2): the text kind (0 or 2).
 void BM_FindAbsent(benchmark::State& state) {
-    Shown s(0, false);
+    Shown s(static_cast<int>(state.range(2)), false);
     if (state.range(1) != 0) {
         s.Middle();
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -119,10 +145,11 @@ void BM_TextForSave(benchmark::State& state) {
 }
 
 // The layout alone, with no widget: the rows of a whole 20 MB line wrapped to 800 pixels
-// (range(0) = 1), or the x of its end without wrap (0), from an empty cache.
+// (range(0) = 1), or the x of its end without wrap (0), from an empty cache; range(1): UTF-8.
 void BM_LayoutOfALongLine(benchmark::State& state) {
     textedit::TextBuffer buffer;
-    buffer.SetText(Text(1));
+    buffer.SetUtf8(state.range(1) != 0);
+    buffer.SetText(Text(state.range(1) != 0 ? 3 : 1));
     textedit::TextLayout layout(buffer);
     layout.SetWrap(state.range(0) != 0);
     layout.SetWidth(800);
@@ -137,20 +164,23 @@ void BM_LayoutOfALongLine(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LayoutOfALongLine)->Arg(0)->Arg(1)->ArgName("wrap")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndDraw)
+BENCHMARK(BM_LayoutOfALongLine)
     ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"oneline", "wrap"})
+    ->ArgNames({"wrap", "utf8"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndDraw)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"kind", "wrap"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeInTheMiddle)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"oneline", "wrap"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"kind", "wrap"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapToggle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CtrlEndInAWrappedLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAbsent)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"case", "edited"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 2}})
+    ->ArgNames({"case", "edited", "kind"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextForSave)->Unit(benchmark::kMillisecond);
 

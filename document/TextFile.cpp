@@ -48,47 +48,7 @@ bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
     return true;
 }
 
-// The first c in [from, end), or end.
-const char* Find(const char* from, const char* end, char c) {
-    const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-    return hit ? static_cast<const char*>(hit) : end;
-}
-
 }  // namespace
-
-QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
-    // A break is lone when it is an LF without a CR before it or a CR without an LF after it;
-    // each needs one byte more. memchr keeps both passes at memory speed.
-    qsizetype lone = 0;
-    for (const char* p = begin; (p = Find(p, end, '\n')) != end; ++p) {
-        if (p == begin || p[-1] != '\r') ++lone;
-    }
-    for (const char* p = begin; (p = Find(p, end, '\r')) != end; ++p) {
-        if (p + 1 == end || p[1] != '\n') ++lone;
-    }
-    if (lone == 0) return bytes;
-
-    QByteArray out(bytes.size() + lone, Qt::Uninitialized);
-    char* dst = out.data();
-    const char* nextCr = Find(begin, end, '\r');
-    const char* nextLf = Find(begin, end, '\n');
-    const char* p = begin;
-    while (p != end) {
-        const char* brk = std::min(nextCr, nextLf);
-        std::memcpy(dst, p, static_cast<size_t>(brk - p));
-        dst += brk - p;
-        if (brk == end) break;
-        *dst++ = '\r';
-        *dst++ = '\n';
-        p = brk + 1;
-        if (*brk == '\r' && p != end && *p == '\n') ++p;  // CR LF counts once
-        if (nextCr < p) nextCr = Find(p, end, '\r');
-        if (nextLf < p) nextLf = Find(p, end, '\n');
-    }
-    return out;
-}
 
 qsizetype MaxDocumentBytes() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -119,20 +79,27 @@ QByteArray ReadFileBytes(const QString& path) {
     return bytes;
 }
 
-QByteArray LoadTextFile(const QString& path) {
+DocumentText LoadDocumentFile(const QString& path) {
     try {
-        return NormalizeLineBreaks(ReadFileBytes(path));
+        QByteArray bytes = ReadFileBytes(path);
+        const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
+        bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
+        const LineBreakCounts counts = CountLineBreaks(bytes);
+        return {ConvertLineBreaks(bytes, counts, LineBreak::CrLf), MostFrequentLineBreak(counts),
+                encoding};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);
     }
 }
 
-QByteArray LoadAboutText(const QString& path) {
-    QByteArray text = LoadTextFile(path);
-    const qsizetype nul = text.indexOf('\0');
-    if (nul >= 0) text.truncate(nul);
-    return text;
+QByteArray LoadTextFile(const QString& path) { return LoadDocumentFile(path).text; }
+
+DocumentText LoadAboutText(const QString& path) {
+    DocumentText document = LoadDocumentFile(path);
+    const qsizetype nul = document.text.indexOf('\0');
+    if (nul >= 0) document.text.truncate(nul);
+    return document;
 }
 
 void SaveTextFile(const QString& path, const QByteArray& text) {
@@ -146,4 +113,16 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
         case ReplaceResult::CannotKeep:
             FailedToSave();
     }
+}
+
+void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
+                      const TextEncoding::FileEncoding& encoding) {
+    QByteArray bytes;
+    try {
+        bytes = TextEncoding::EncodeFromBuffer(ConvertLineBreaks(text, lineBreak), encoding);
+    } catch (const std::bad_alloc&) {
+        // No memory for the file's form of the text: nothing has been written yet.
+        FailedToSave();
+    }
+    SaveTextFile(path, bytes);
 }

@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
-// Plain-text files, byte for byte. Text here is 8-bit with every line break as CR LF, as the
-// editor holds it. The file name's extension plays no part. In every error message the path
-// appears exactly as the caller passed it.
+#include "platform/LineBreaks.h"
+#include "platform/TextEncoding.h"
 
-// Every CR LF, lone CR and lone LF becomes one CR LF (so LF CR is two breaks). Every other
-// byte, NUL included, is kept.
-QByteArray NormalizeLineBreaks(const QByteArray& bytes);
+// Plain-text files, byte for byte. Text here is in the editor's buffer form for its encoding
+// (see TextEncoding) with every line break as CR LF; a document file keeps its own encoding
+// and style of break. The file name's extension
+// plays no part. In every error message the path appears exactly as the caller passed it.
 
 // The file's bytes, read under a shared advisory lock: other readers are welcome, a writer
 // holding the file is not. Throws EFOpenError "Cannot open file %s" when the file cannot be
@@ -22,11 +22,23 @@ QByteArray ReadFileBytes(const QString& path);
 // refused before it is read.
 qsizetype MaxDocumentBytes();
 
-// A document file as editor text: its bytes with the line breaks normalised.
+// A document as the editor holds it, and the encoding and style of break its file is
+// written in.
+struct DocumentText {
+    QByteArray text;  // every break CR LF
+    LineBreak lineBreak = LineBreak::Lf;
+    TextEncoding::FileEncoding encoding;
+};
+
+// A document file: its encoding, its bytes in the buffer form of it with the line breaks made
+// CR LF, and its most frequent style of break. Throws as ReadFileBytes does.
+DocumentText LoadDocumentFile(const QString& path);
+
+// A document file as editor text alone.
 QByteArray LoadTextFile(const QString& path);
 
 // The about text: a document's text cut at its first NUL.
-QByteArray LoadAboutText(const QString& path);
+DocumentText LoadAboutText(const QString& path);
 
 // Writes the text exactly as given: nothing before it, nothing after it. Only the content
 // changes: owner, group, mode, ACL, extended attributes and hard links stay as they were, and
@@ -38,3 +50,8 @@ QByteArray LoadAboutText(const QString& path);
 // a link on the way is refused, or another program holds it; EOutOfResources "Failed to Save
 // Stream" for any write error after that, a file-size limit included.
 void SaveTextFile(const QString& path, const QByteArray& text);
+
+// Writes the editor's text with every break in the given style, in the given encoding, as
+// SaveTextFile writes.
+void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
+                      const TextEncoding::FileEncoding& encoding = {});

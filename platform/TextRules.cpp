@@ -3,22 +3,19 @@
 #include <array>
 
 #include "platform/CodePage.h"
+#include "platform/LineBreaks.h"
 
 namespace TextRules {
 
-QByteArray FromOutside(const QString& text) {
-    QString lines = text;
-    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    lines.replace(u'\r', u'\n');
-    QByteArray bytes = CodePage::Encode(CodePage::Admit(lines));
-    bytes.replace("\n", "\r\n");
-    return bytes;
+QByteArray FromOutside(const QString& text, TextEncoding::Encoding encoding) {
+    // CR and LF are the same bytes in every encoding, so the breaks are made CR LF after it.
+    return NormalizeLineBreaks(TextEncoding::EncodeEntered(text, encoding));
 }
 
-QString ForDisplay(const QByteArray& bytes) {
+QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding) {
     QByteArray lines = bytes;
     lines.replace("\r\n", "\n");
-    return CodePage::Decode(lines);
+    return TextEncoding::ToString(lines, encoding);
 }
 
 bool IsWordByte(unsigned char byte) {
@@ -31,5 +28,7 @@ bool IsWordByte(unsigned char byte) {
     }();
     return word[byte];
 }
+
+bool IsWordChar(char32_t code) { return QChar::isLetterOrNumber(code); }
 
 }  // namespace TextRules

@@ -3,23 +3,30 @@
 #include <QByteArray>
 #include <QString>
 
-// How the editor's text, code-page bytes with CR LF breaks, meets the text of the rest of the
-// desktop. One place for each rule, so the clipboard, drops, input methods, the editor's
-// interface and the forms all treat text alike.
+#include "platform/TextEncoding.h"
+
+// How the editor's text, the buffer's bytes of the document's encoding with CR LF breaks,
+// meets the text of the rest of the desktop. One place for each rule, so the clipboard, drops,
+// input methods, the editor's interface and the forms all treat text alike.
 namespace TextRules {
 
-// Text entering the editor from outside (paste, drop, typing, input method, a replacement):
-// every character the code page lacks, the stand-ins included, becomes '?', and every line
-// break, whether CR LF, a lone CR or a lone LF, becomes CR LF.
-QByteArray FromOutside(const QString& text);
+// Text entering the editor from outside (paste, drop, typing, input method, a replacement), in
+// the buffer's form for the encoding: UTF-8 and UTF-16 take every character as it is, while in
+// Windows-1252 every character the code page lacks, the stand-ins included, becomes '?'. Every
+// line break, whether CR LF, a lone CR or a lone LF, becomes CR LF.
+QByteArray FromOutside(const QString& text, TextEncoding::Encoding encoding);
 
-// The editor's bytes as text to show or to hand to other programs: the code page's
-// characters, each CR LF as one LF.
-QString ForDisplay(const QByteArray& bytes);
+// The editor's bytes as text to show or to hand to other programs: the characters of the
+// encoding (a stray UTF-8 byte as U+FFFD, the code page's stand-ins as themselves), each CR LF
+// as one LF.
+QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding);
 
-// Whether a byte is a character of a word (a letter or a digit of the code page), for word
+// Whether a byte of the code page is a character of a word (a letter or a digit), for word
 // moves, word selection and whole-word search.
 bool IsWordByte(unsigned char byte);
 inline bool IsWordByte(char byte) { return IsWordByte(static_cast<unsigned char>(byte)); }
+
+// The same for a character of UTF-8 text; a stray byte, read as U+FFFD, is none.
+bool IsWordChar(char32_t code);
 
 }  // namespace TextRules

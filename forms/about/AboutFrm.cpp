@@ -44,11 +44,11 @@ TAboutForm::TAboutForm() : QDialog(nullptr) {
     BindHandlers(this, kBindings);
 }
 
-void TAboutForm::LoadMemo(const QByteArray& text) {
+void TAboutForm::LoadMemo(const QByteArray& text, TextEncoding::Encoding encoding) {
     if (text.size() > kMemoCapacity) {
         throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
     }
-    const QString memoText = TextRules::ForDisplay(text);
+    const QString memoText = TextRules::ForDisplay(text, encoding);
     QString shown = Memo->document()->toRawText();
     shown.replace(kBlockBreak, u'\n');
     if (memoText == shown) return;

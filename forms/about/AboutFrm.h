@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/TextEncoding.h"
+
 // The about box: modal, created hidden at start-up and kept for the run. Its components
 // come from its form definition; the dialog owns them.
 class TAboutForm : public QDialog {
@@ -25,9 +27,11 @@ class TAboutForm : public QDialog {
     // quick to open. More fails with "Text exceeds memo capacity".
     static constexpr qsizetype kMemoCapacity = qsizetype{1024} * 1024;
 
-    // Gives the memo the text (8-bit, CR LF breaks), unless it already shows exactly that
-    // text: then its view, selection and scroll position stay as the user left them.
-    void LoadMemo(const QByteArray& text);
+    // Gives the memo the text (the buffer form of the encoding, CR LF breaks), unless it
+    // already shows exactly that text: then its view, selection and scroll position stay as
+    // the user left them.
+    void LoadMemo(const QByteArray& text,
+                  TextEncoding::Encoding encoding = TextEncoding::Encoding::Windows1252);
 
     // Shows the dialog modally and returns when it closes. Centred on the screen at its
     // first showing; afterwards it opens where it was last closed.

@@ -23,6 +23,7 @@ QString AboutTextPath() {
 
 void TMainForm::AboutMenuClick() {
     // Read anew at every showing, so edits show without a restart.
-    AboutForm->LoadMemo(LoadAboutText(AboutTextPath()));
+    const DocumentText about = LoadAboutText(AboutTextPath());
+    AboutForm->LoadMemo(about.text, about.encoding.encoding);
     AboutForm->ShowModal();
 }

@@ -30,9 +30,13 @@ QStringList LocalFiles(const QMimeData& data) {
 
 }  // namespace
 
-void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text) {
+void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text,
+                            LineBreak lineBreak, const TextEncoding::FileEncoding& encoding) {
     DocPath = path;
     DocTitle = title;
+    DocLineBreak = lineBreak;
+    DocEncoding = encoding;
+    RichEdit->SetEncoding(encoding.encoding);
     SetCaption(*this, title);
     DocModified = 0;
     DocumentIsOnDisk(text);
@@ -58,7 +62,7 @@ void TMainForm::SaveFile() {
         return;
     }
     const QByteArray text = RichEdit->Text();
-    SaveTextFile(DocPath, text);
+    SaveDocumentFile(DocPath, text, DocLineBreak, DocEncoding);
     DocumentIsOnDisk(text);
     DocModified = 0;
 }
@@ -71,14 +75,14 @@ void TMainForm::SaveFileAs() {
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
     const QByteArray text = RichEdit->Text();
-    SaveTextFile(path, text);
-    SetDocument(path, StripDirectory(path), text);
+    SaveDocumentFile(path, text, DocLineBreak, DocEncoding);
+    SetDocument(path, StripDirectory(path), text, DocLineBreak, DocEncoding);
 }
 
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
-    SetDocument(QString(), kNewTitle, {});
+    SetDocument(QString(), kNewTitle, {}, LineBreak::Lf, {});
 }
 
 void TMainForm::Open1Click() {
@@ -89,9 +93,11 @@ void TMainForm::Open1Click() {
 }
 
 void TMainForm::LoadDocument(const QString& path) {
-    RichEdit->SetText(LoadTextFile(path));
+    const DocumentText document = LoadDocumentFile(path);
+    RichEdit->SetText(document.text);
     // Kept as given: a relative name is resolved against the current folder at each save.
-    SetDocument(path, StripDirectory(path), RichEdit->Text());
+    SetDocument(path, StripDirectory(path), RichEdit->Text(), document.lineBreak,
+                document.encoding);
 }
 
 void TMainForm::OpenDroppedFiles(const QStringList& files) {

@@ -34,7 +34,7 @@ bool SelectNextMatch(TRichEdit& editor, const TFindDialog& dialog, int start) {
     if (found < 0) return false;
     editor.SetFocus();
     editor.SetSelStart(found);
-    editor.SetSelLength(static_cast<int>(dialog.FindText.size()));
+    editor.SetSelLength(editor.TextLengthOf(dialog.FindText));
     return true;
 }
 
@@ -54,7 +54,7 @@ void FindNext(TMainForm& form, const TFindDialog& dialog) {
 bool SelectionIsMatch(const TRichEdit& editor, const TFindDialog& dialog) {
     const int start = editor.SelStart();
     const int length = editor.SelLength();
-    return length == dialog.FindText.size() &&
+    return length == editor.TextLengthOf(dialog.FindText) &&
            editor.FindText(dialog.FindText, start, length, SearchTypesOf(dialog)) == start;
 }
 

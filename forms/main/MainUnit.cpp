@@ -38,6 +38,10 @@ void TMainForm::OnCreate() {
     const QString argument = ParseCommandLine(Application->Arguments()).FileName;
     // The title alone: the caption stays the window's own until a document is opened.
     DocTitle = QStringLiteral("Noname.txt");
+    // A new document: LF breaks, UTF-8 without a mark.
+    DocLineBreak = LineBreak::Lf;
+    DocEncoding = {};
+    RichEdit->SetEncoding(DocEncoding.encoding);
     // Text brought back is asked about before the named file replaces it.
     if (OfferRecoveredText() && (argument.isEmpty() || !CanDiscardChanges())) return;
     if (!argument.isEmpty()) LoadDocument(argument);

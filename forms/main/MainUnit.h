@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <memory>
 
+#include "platform/LineBreaks.h"
+#include "platform/TextEncoding.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FindDialog.h"
 #include "platform/editor/RichEdit.h"
@@ -168,9 +170,10 @@ class TMainForm : public QMainWindow {
     void DropFiles(const QStringList& files);
 
     // The document the window now holds: its path (empty for none), its title, which the
-    // caption shows, and its text as the file holds it (empty for a new one); it has no
-    // unsaved changes.
-    void SetDocument(const QString& path, const QString& title, const QByteArray& text);
+    // caption shows, its text as the file holds it (empty for a new one), and the breaks and
+    // encoding Save writes; it has no unsaved changes.
+    void SetDocument(const QString& path, const QString& title, const QByteArray& text,
+                     LineBreak lineBreak, const TextEncoding::FileEncoding& encoding);
 
     // Construction, in order: components from the definition and the command tables, the
     // handlers bound, the settings, then OnCreate.

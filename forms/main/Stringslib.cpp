@@ -3,6 +3,8 @@
 QString DocTitle;
 QString DocPath;
 int DocModified = 0;
+LineBreak DocLineBreak = LineBreak::Lf;
+TextEncoding::FileEncoding DocEncoding;
 bool ToolBarVisible = true;
 bool StatusBarVisible = true;
 

@@ -50,6 +50,15 @@ void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
 
 void TRichEdit::Clear() { edit_->SetText(QByteArray()); }
 
+void TRichEdit::SetEncoding(TextEncoding::Encoding encoding) {
+    encoding_ = encoding;
+    edit_->SetEncoding(encoding);
+}
+
+int TRichEdit::TextLengthOf(const QString& text) const {
+    return static_cast<int>(TextRules::FromOutside(text, encoding_).size());
+}
+
 int TRichEdit::Clamped(int position) const { return std::clamp(position, 0, TextLength()); }
 
 int TRichEdit::SelStart() const { return static_cast<int>(edit_->SelectionStart()); }
@@ -78,11 +87,22 @@ bool TRichEdit::CanUndo() const { return edit_->CanUndo(); }
 
 namespace {
 
-// A text to search for as bytes of the code page, its breaks CR LF. False when the code page
+// A text to search for as bytes of the encoding, its breaks CR LF. False when the encoding
 // lacks one of its characters: then it occurs nowhere in the editor.
-bool SearchBytes(QString text, QByteArray& bytes) {
+bool SearchBytes(QString text, TextEncoding::Encoding encoding, QByteArray& bytes) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
+    if (encoding != TextEncoding::Encoding::Windows1252) {
+        // A lone surrogate, which is no character, is nowhere in the text.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                return false;
+        }
+        bytes = TextRules::FromOutside(text, encoding);
+        return !bytes.isEmpty();
+    }
     bytes.clear();
     bytes.reserve(text.size());
     for (QChar c : text) {
@@ -101,7 +121,7 @@ bool SearchBytes(QString text, QByteArray& bytes) {
 
 int TRichEdit::FindText(const QString& text, int start, int length, TSearchTypes options) const {
     QByteArray pattern;
-    if (length <= 0 || !SearchBytes(text, pattern)) return -1;
+    if (length <= 0 || !SearchBytes(text, encoding_, pattern)) return -1;
     const qint64 from = std::max(start, 0);
     const qint64 end = std::min<qint64>(from + length, TextLength());
     return static_cast<int>(edit_->Find(pattern, from, end, (options & stMatchCase) != 0,
@@ -112,10 +132,10 @@ void TRichEdit::SetSelText(const QString& text) { edit_->InsertFromOutside(text)
 
 int TRichEdit::ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options) {
     QByteArray pattern;
-    if (!SearchBytes(text, pattern)) return 0;
-    return static_cast<int>(edit_->ReplaceAll(pattern, TextRules::FromOutside(replacement),
-                                              (options & stMatchCase) != 0,
-                                              (options & stWholeWord) != 0));
+    if (!SearchBytes(text, encoding_, pattern)) return 0;
+    return static_cast<int>(
+        edit_->ReplaceAll(pattern, TextRules::FromOutside(replacement, encoding_),
+                          (options & stMatchCase) != 0, (options & stWholeWord) != 0));
 }
 
 bool TRichEdit::WordWrap() const { return edit_->WordWrap(); }

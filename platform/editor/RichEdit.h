@@ -7,6 +7,7 @@
 
 #include "platform/Color.h"
 #include "platform/Font.h"
+#include "platform/TextEncoding.h"
 
 class QMenuBar;
 
@@ -14,8 +15,9 @@ class QMenuBar;
 enum TSearchType : unsigned { stWholeWord = 1u << 0, stMatchCase = 1u << 1 };
 using TSearchTypes = unsigned;
 
-// The editor control in plain-text mode. Its text is 8-bit, in the code page, with every line
-// break as CR LF; positions and lengths are 0-based and count a line break as two characters.
+// The editor control in plain-text mode. Its text is bytes in the buffer form of its encoding
+// (see TextEncoding) with every line break as CR LF; positions and lengths are 0-based byte
+// offsets, so a line break counts two, a UTF-8 character one to four.
 // The editing widget itself stays inside; nothing outside this class touches it.
 class TRichEdit : public QWidget {
   public:
@@ -29,6 +31,13 @@ class TRichEdit : public QWidget {
     // undo history starts afresh, so Undo never brings back the text that was there before.
     void SetText(const QByteArray& text);
     void Clear();
+    // The encoding whose buffer form the text is in (see TextEncoding): it decides how text
+    // entering from outside is taken. Windows-1252 until set.
+    void SetEncoding(TextEncoding::Encoding encoding);
+    TextEncoding::Encoding Encoding() const { return encoding_; }
+    // How many positions the text takes once it has entered (a line break two; in UTF-8 a
+    // character one to four).
+    int TextLengthOf(const QString& text) const;
 
     int SelStart() const;
     int SelLength() const;
@@ -104,4 +113,5 @@ class TRichEdit : public QWidget {
     QMenuBar* menuBar_ = nullptr;
     TFont font_;
     TColor color_ = clWindow;
+    TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Windows1252;
 };

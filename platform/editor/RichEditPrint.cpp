@@ -58,6 +58,7 @@ void TRichEdit::Print(const QString& caption) {
 
     // The text as it is now: the window's events run between pages.
     textedit::TextBuffer text;
+    text.SetUtf8(encoding_ != TextEncoding::Encoding::Windows1252);
     text.SetText(Text());
     QPainter& painter = printer.Handle();
     const QPaintDevice* device = painter.device();

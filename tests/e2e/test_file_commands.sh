@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real binary under X: a file named by a relative path opens at start; typed text is
-# saved with Ctrl+S; File, Save As writes a copy through the real file dialog; File, Exit
-# answers the save prompt by key. Each step is checked byte for byte on disk.
+# The real binary under X: an LF file named by a relative path opens at start; typed text and
+# a typed break are saved with Ctrl+S, and the file stays LF; File, Save As writes a copy
+# through the real file dialog; File, Exit answers the save prompt by key. Each step is
+# checked byte for byte on disk.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
@@ -37,11 +38,12 @@ pid=$!
 E2E_PIDS+=($pid)
 win=$(wait_window "doc.txt") || fail "no window titled 'doc.txt'"
 activate "$win"
-type_text "Hi "
+type_text "Hi"
+keys Return
 
-# 2. Ctrl+S writes every break as CR LF, nothing added.
+# 2. Ctrl+S writes every break as LF, as the file had them, nothing added.
 keys ctrl+s
-printf 'Hi first line\r\nsecond' >"$E2E_TMP/expected-save"
+printf 'Hi\nfirst line\nsecond' >"$E2E_TMP/expected-save"
 wait_bytes doc.txt "$E2E_TMP/expected-save" || fail "Ctrl+S did not write the expected bytes"
 
 # 3. File, Save As: the real file dialog, the name typed over the preset one.
@@ -59,7 +61,7 @@ cmp -s doc.txt "$E2E_TMP/expected-save" || fail "Save As changed the first file"
 activate "$win"
 type_text "more "
 keys alt+f x
-printf 'Hi more first line\r\nsecond' >"$E2E_TMP/expected-exit"
+printf 'Hi\nmore first line\nsecond' >"$E2E_TMP/expected-exit"
 if grep -q 'TMainForm::OnKeyDown' "$here/../../forms/main/"*.cpp 2>/dev/null; then
     prompt=$(wait_window "Confirm") || fail "no save prompt on Exit"
     activate "$prompt"

@@ -10,5 +10,9 @@ class TMainForm;
 // key-down handler is bound is the mark set here.
 void TypeIntoEditor(TMainForm& form, const QString& text);
 
+// Types each character (a surrogate pair, an emoji, as one) as one key press carrying it, as a
+// keyboard layout or a compose key gives it.
+void TypeCharactersIntoEditor(TMainForm& form, const QString& text);
+
 // The widget that receives the editor's key presses.
 QWidget* EditorKeyTarget(TMainForm& form);

@@ -18,6 +18,7 @@
 #include "document/TextFile.h"
 #include "forms/main/Stringslib.h"
 #include "platform/shell/Application.h"
+#include "tests/support/ByteCases.h"
 #include "tests/support/CommandLineArgument.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
@@ -33,6 +34,38 @@ QByteArray CrLf(QByteArray bytes) {
     bytes.replace("\r\n", "\n");
     bytes.replace('\r', '\n');
     return bytes.replace("\n", "\r\n");
+}
+
+// Little-endian UTF-16 code units after their mark as the editor holds them, worked out
+// apart from the reader: a pair is one character, a lone surrogate its own three bytes.
+QByteArray Utf16LeAsHeld(const QByteArray& file) {
+    QList<char32_t> units;
+    for (qsizetype i = 2; i + 1 < file.size(); i += 2)
+        units += char32_t(uchar(file[i])) | char32_t(uchar(file[i + 1])) << 8;
+    QByteArray out;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 // Reads as nobody for its lifetime where the test runs as the superuser, for whom no
@@ -183,29 +216,39 @@ class BadInputTest : public QObject {
         QCOMPARE(DocModified, 0);
     }
 
-    // Any bytes at all open, show, and save back with only their line breaks made CR LF.
+    // Any bytes at all open, show, and save back with only their line breaks made the most
+    // frequent of them.
     void binaryFileRoundTrips_data() {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("held");   // what the editor holds
+        QTest::addColumn<QByteArray>("saved");  // what a save writes back
         QByteArray all;
         for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-        QTest::newRow("every byte value") << all;
+        QTest::newRow("every byte value") << all << CrLf(all) << InMostFrequentBreaks(all);
         QByteArray backwards = all;
         std::reverse(backwards.begin(), backwards.end());
-        QTest::newRow("every byte value backwards") << backwards;
+        // It starts FF FE: read as UTF-16, lone surrogates and all.
+        // Its bytes 0D and 0A are halves of code units, no breaks: it comes back unchanged.
+        QTest::newRow("every byte value backwards")
+            << backwards << CrLf(Utf16LeAsHeld(backwards)) << backwards;
         const quint32 seed = 20261222;
         QRandomGenerator random(seed);
         QByteArray noise(1 << 16, Qt::Uninitialized);
         for (char& c : noise) c = static_cast<char>(random.bounded(256));
-        QTest::newRow("64 KB of noise") << noise;
+        QTest::newRow("64 KB of noise") << noise << CrLf(noise) << InMostFrequentBreaks(noise);
         QByteArray utf16;
         for (const char16_t c : u"UTF-16 text\r\nwith two lines") {
             utf16 += static_cast<char>(c & 0xFF);
             utf16 += static_cast<char>(c >> 8);
         }
-        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") + utf16;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") + utf16
+                                << QByteArray("UTF-16 text\r\nwith two lines\0", 28)
+                                << QByteArray("\xFF\xFE") + utf16;
     }
     void binaryFileRoundTrips() {
         QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, held);
+        QFETCH(QByteArray, saved);
         const QString binary = Path("binary.bin");
         const QString copy = Path("copy.bin");
         WriteBytes(binary, bytes);
@@ -217,7 +260,7 @@ class BadInputTest : public QObject {
             return true;
         });
         forms.main->Open1->trigger();
-        QCOMPARE(forms.main->RichEdit->Text(), CrLf(bytes));
+        QCOMPARE(forms.main->RichEdit->Text(), held);
         seam.ExpectSaveDialog([copy](TSaveDialog& d) {
             d.FileName = copy;
             return true;
@@ -225,7 +268,7 @@ class BadInputTest : public QObject {
         forms.main->SaveAs1->trigger();
         forms.main->Save1->trigger();  // and over itself
         QVERIFY2(seam.Done(), qPrintable(seam.Report()));
-        QCOMPARE(BytesOf(copy), CrLf(bytes));
+        QCOMPARE(BytesOf(copy), saved);
         QCOMPARE(BytesOf(binary), bytes);
     }
 };

@@ -33,6 +33,7 @@ class CommandLineTest : public QObject {
         DocTitle.clear();
         DocPath.clear();
         DocModified = 0;
+        DocLineBreak = LineBreak::Cr;  // the window sets it for its own document
     }
     void cleanup() {
         QDir::setCurrent(startFolder_);
@@ -47,21 +48,24 @@ class CommandLineTest : public QObject {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no argument") << QString() << "Quillet v1.0"
-                                     << "Noname.txt" << QString() << QByteArray() << QString();
-        QTest::newRow("relative name") << "start.txt"
-                                       << "start.txt"
-                                       << "start.txt"
-                                       << "start.txt" << QByteArray("a\r\nb") << QString();
+        QTest::addColumn<QByteArray>("saved");  // after a typed break, in the file's style
+        QTest::newRow("no argument")
+            << QString() << "Quillet v1.0"
+            << "Noname.txt" << QString() << QByteArray() << QString() << QByteArray();
+        QTest::newRow("relative name")
+            << "start.txt"
+            << "start.txt"
+            << "start.txt"
+            << "start.txt" << QByteArray("a\r\nb") << QString() << QByteArray("\na\nb");
         QTest::newRow("name with folder and blank")
             << "sub/my file.txt"
             << "my file.txt"
             << "my file.txt"
-            << "sub/my file.txt" << QByteArray("a\r\nb") << QString();
-        QTest::newRow("unreadable")
-            << "missing.txt"
-            << "Quillet v1.0"
-            << "Noname.txt" << QString() << QByteArray() << "Cannot open file missing.txt.";
+            << "sub/my file.txt" << QByteArray("a\r\nb") << QString() << QByteArray("\ra\rb");
+        QTest::newRow("unreadable") << "missing.txt"
+                                    << "Quillet v1.0"
+                                    << "Noname.txt" << QString() << QByteArray()
+                                    << "Cannot open file missing.txt." << QByteArray();
     }
     void startState() {
         QFETCH(QString, argument);
@@ -70,6 +74,7 @@ class CommandLineTest : public QObject {
         QFETCH(QString, path);
         QFETCH(QByteArray, text);
         QFETCH(QString, error);
+        QFETCH(QByteArray, saved);
         QVERIFY(QDir().mkpath(QStringLiteral("sub")));
         WriteBytes(QStringLiteral("start.txt"), "a\nb");
         WriteBytes(QStringLiteral("sub/my file.txt"), "a\rb");
@@ -83,6 +88,13 @@ class CommandLineTest : public QObject {
         QCOMPARE(DocPath, path);
         QCOMPARE(DocModified, 0);
         QCOMPARE(forms.main->RichEdit->Text(), text);
+        if (path.isEmpty()) {
+            QCOMPARE(DocLineBreak, LineBreak::Lf);
+            return;
+        }
+        QTest::keyClick(EditorKeyTarget(*forms.main), Qt::Key_Return);
+        forms.main->Save1->trigger();
+        QCOMPARE(BytesOf(path), saved);
     }
 
     void parse_data() {

@@ -27,6 +27,7 @@ class EditCommandsTest : public QObject {
     QAction* Action(const QString& name) { return w()->findChild<QAction*>(name); }
 
     // One step of a script: "type:TEXT" and "key:KEYS" press keys in the editor;
+    // "windows-1252:" makes the document Windows-1252 (a new one is UTF-8);
     // "menu:ITEM" chooses a menu item and "button:BUTTON" clicks a toolbar button, so no key
     // reaches the editor; "load:TEXT" puts a document in as Open does; "clip:TEXT" puts text
     // on the clipboard; "select:START,LENGTH" selects as a mouse drag would.
@@ -49,6 +50,8 @@ class EditCommandsTest : public QObject {
             QWidget* widget = w()->ToolBar->widgetForAction(button);
             QVERIFY2(widget && widget->isVisible(), qPrintable(arg));
             QTest::mouseClick(widget, Qt::LeftButton);
+        } else if (verb == QLatin1String("windows-1252")) {
+            w()->RichEdit->SetEncoding(TextEncoding::Encoding::Windows1252);
         } else if (verb == QLatin1String("load")) {
             w()->RichEdit->SetText(arg.toLatin1());
             DocModified = 0;
@@ -114,7 +117,11 @@ class EditCommandsTest : public QObject {
         QTest::newRow("Ctrl+V with an empty clipboard")
             << L{"load:doc", "clip:", "key:Ctrl+V"} << QByteArray("doc") << false << 1;
         QTest::newRow("paste of what the code page lacks")
-            << L{"clip:a\u4e2d\u20ac", "button:PasteBtn"} << QByteArray("a?\x80") << true << 1;
+            << L{"windows-1252:", "clip:a\u4e2d\u20ac", "button:PasteBtn"} << QByteArray("a?\x80")
+            << true << 1;
+        QTest::newRow("paste into a new document, which is UTF-8")
+            << L{"clip:a\u4e2d\u20ac\U0001F600", "button:PasteBtn"}
+            << QByteArray("a\xE4\xB8\xAD\xE2\x82\xAC\xF0\x9F\x98\x80") << true << 1;
         QTest::newRow("cut on the toolbar")
             << L{"load:abc", "select:0,2", "button:CutBtn"} << QByteArray("c") << true << 1;
         QTest::newRow("cut in the menu")

@@ -97,6 +97,7 @@ class FileCommandsTest : public QObject {
         DocTitle.clear();
         DocPath.clear();
         DocModified = 0;
+        DocLineBreak = LineBreak::Cr;  // the window sets it for its own document
         seam_ = std::make_unique<ScriptedSeam>();
         forms_ = std::make_unique<QuilletForms>();
         Main().show();
@@ -364,14 +365,84 @@ class FileCommandsTest : public QObject {
         AddByteCaseColumns();
         AddByteCaseRows();
     }
+    // Opened and saved unchanged: a file of one style of break comes back byte for byte, a
+    // mixed one in its most frequent style.
     void editorRoundTripsEveryByteCase() {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, text);
+        QFETCH(QByteArray, saved);
         OpenFile(QStringLiteral("case.txt"), file);
         QCOMPARE(EditorText(), text);
         QCOMPARE(Main().RichEdit->TextLength(), text.size());
         QTest::keyClick(EditorKeyTarget(Main()), Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(BytesOf(Path("case.txt")), text);
+        QCOMPARE(BytesOf(Path("case.txt")), saved);
+    }
+
+    // Opened, typed into (a break among the typing), the typing removed, and saved.
+    void editorRoundTripsEveryByteCaseAfterTyping_data() {
+        AddByteCaseColumns();
+        AddByteCaseRows();
+    }
+    void editorRoundTripsEveryByteCaseAfterTyping() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        OpenFile(QStringLiteral("case.txt"), file);
+        QWidget* keys = EditorKeyTarget(Main());
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        TypeIntoEditor(Main(), QStringLiteral("ab"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        TypeIntoEditor(Main(), QStringLiteral("c"));
+        QCOMPARE(EditorText().right(5), QByteArray("ab\r\nc"));
+        for (int i = 0; i < 4; ++i) QTest::keyClick(keys, Qt::Key_Backspace);
+        QCOMPARE(DocModified, 1);
+        QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(BytesOf(Path("case.txt")), saved);
+    }
+
+    // A break typed into a document is written in its file's style; a new document's is LF,
+    // and Save As keeps the style of the document it saves.
+    void typedBreakIsWrittenInTheDocumentsStyle_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("LF file") << QByteArray("a\nb") << QByteArray("x\na\nb");
+        QTest::newRow("CR LF file") << QByteArray("a\r\nb") << QByteArray("x\r\na\r\nb");
+        QTest::newRow("CR file") << QByteArray("a\rb") << QByteArray("x\ra\rb");
+        QTest::newRow("file without a break") << QByteArray("ab") << QByteArray("x\nab");
+    }
+    void typedBreakIsWrittenInTheDocumentsStyle() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        OpenFile(QStringLiteral("in.txt"), file);
+        TypeIntoEditor(Main(), QStringLiteral("x"));
+        QTest::keyClick(EditorKeyTarget(Main()), Qt::Key_Return);
+        ExpectSaveAs(Path("copy.txt"));
+        Main().SaveAs1->trigger();
+        QCOMPARE(BytesOf(Path("copy.txt")), saved);
+        TypeIntoEditor(Main(), QStringLiteral("y"));
+        Main().Save1->trigger();
+        QCOMPARE(BytesOf(Path("copy.txt")), saved.insert(saved.indexOf('a'), 'y'));
+    }
+
+    void newDocumentIsWrittenWithLf() {
+        OpenFile(QStringLiteral("crlf.txt"), "a\r\nb\r\n");
+        Main().New1->trigger();
+        TypeIntoEditor(Main(), QStringLiteral("one"));
+        QTest::keyClick(EditorKeyTarget(Main()), Qt::Key_Return);
+        TypeIntoEditor(Main(), QStringLiteral("two"));
+        ExpectSaveAs(Path("new.txt"));
+        Main().Save1->trigger();
+        QCOMPARE(BytesOf(Path("new.txt")), QByteArray("one\ntwo"));
+    }
+
+    void failedOpenKeepsTheDocumentsStyle() {
+        OpenFile(QStringLiteral("cr.txt"), "a\rb");
+        ExpectOpen(Path("missing.txt"));
+        seam_->ExpectErrorBox(QStringLiteral("Cannot open file ") + Path("missing.txt") + u'.');
+        Main().Open1->trigger();
+        TypeIntoEditor(Main(), QStringLiteral("x"));
+        QTest::keyClick(EditorKeyTarget(Main()), Qt::Key_Return);
+        Main().Save1->trigger();
+        QCOMPARE(BytesOf(Path("cr.txt")), QByteArray("x\ra\rb"));
     }
 
     void openedTextHasAFreshUndoHistory() {

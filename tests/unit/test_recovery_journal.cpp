@@ -328,9 +328,9 @@ class RecoveryJournalTest : public QObject {
         QCOMPARE(JournalsIn(Folder()).size(), 1);
         QVERIFY(recovery::FindLeftJournals(Folder()).empty());
         if (afterwards != u"new") {
-            // The next Save writes to the same file.
+            // The next Save writes to the same file, with LF breaks as the file had them.
             forms.main->OnSaveClick();
-            QCOMPARE(BytesOf(file), expected);
+            QCOMPARE(BytesOf(file), QByteArray(expected).replace("\r\n", "\n"));
             forms.main->Journal().Flush();
             QCOMPARE(JournalsIn(Folder()), QStringList());
         }

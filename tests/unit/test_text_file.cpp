@@ -75,6 +75,86 @@ class TextFileTest : public QObject {
         QCOMPARE(BytesOf(Path(QStringLiteral("out.rtf"))), text);
     }
 
+    // A document keeps its file's most frequent break, and is saved in it.
+    void documentRoundTripsInItsOwnBreaks_data() {
+        AddByteCaseColumns();
+        AddByteCaseRows();
+    }
+    void documentRoundTripsInItsOwnBreaks() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, saved);
+        WriteBytes(Path(QStringLiteral("in.txt")), file);
+        const DocumentText document = LoadDocumentFile(Path(QStringLiteral("in.txt")));
+        QCOMPARE(document.text, text);
+        SaveDocumentFile(Path(QStringLiteral("in.txt")), document.text, document.lineBreak,
+                         document.encoding);
+        QCOMPARE(BytesOf(Path(QStringLiteral("in.txt"))), saved);
+        QCOMPARE(saved, InMostFrequentBreaks(file));
+    }
+
+    void lineBreaksAreCountedByKind_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("crLf");
+        QTest::addColumn<int>("lf");
+        QTest::addColumn<int>("cr");
+        QTest::addColumn<LineBreak>("style");
+        QTest::newRow("none") << QByteArray("abc") << 0 << 0 << 0 << LineBreak::Lf;
+        QTest::newRow("empty") << QByteArray() << 0 << 0 << 0 << LineBreak::Lf;
+        QTest::newRow("LF") << QByteArray("a\nb\n") << 0 << 2 << 0 << LineBreak::Lf;
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << 2 << 0 << 0 << LineBreak::CrLf;
+        QTest::newRow("CR") << QByteArray("\ra\r") << 0 << 0 << 2 << LineBreak::Cr;
+        QTest::newRow("LF CR is two") << QByteArray("\n\r") << 0 << 1 << 1 << LineBreak::Lf;
+        QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << 1 << 0 << 1 << LineBreak::CrLf;
+        QTest::newRow("CR LF beats LF")
+            << QByteArray("\r\n\r\n\n") << 2 << 1 << 0 << LineBreak::CrLf;
+        QTest::newRow("CR beats CR LF") << QByteArray("\r\r\r\n") << 1 << 0 << 2 << LineBreak::Cr;
+        QTest::newRow("a three-way tie is LF")
+            << QByteArray("\r\n\n\r") << 1 << 1 << 1 << LineBreak::Lf;
+        QTest::newRow("NULs between") << QByteArray("\r\0\n", 3) << 0 << 1 << 1 << LineBreak::Lf;
+    }
+    void lineBreaksAreCountedByKind() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, crLf);
+        QFETCH(int, lf);
+        QFETCH(int, cr);
+        QFETCH(LineBreak, style);
+        const LineBreakCounts counts = CountLineBreaks(bytes);
+        QCOMPARE(counts.crLf, crLf);
+        QCOMPARE(counts.lf, lf);
+        QCOMPARE(counts.cr, cr);
+        QVERIFY(MostFrequentLineBreak(counts) == style);
+    }
+
+    void textIsWrittenInEachStyle_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("lf");
+        QTest::addColumn<QByteArray>("crLf");
+        QTest::addColumn<QByteArray>("cr");
+        using B = QByteArray;
+        QTest::newRow("editor text")
+            << B("a\r\n\r\nb\r\n") << B("a\n\nb\n") << B("a\r\n\r\nb\r\n") << B("a\r\rb\r");
+        QTest::newRow("no break") << B("\0x\xFF", 3) << B("\0x\xFF", 3) << B("\0x\xFF", 3)
+                                  << B("\0x\xFF", 3);
+        QTest::newRow("empty") << B() << B() << B() << B();
+        QTest::newRow("lone breaks too")
+            << B("\n\r\r\n") << B("\n\n\n") << B("\r\n\r\n\r\n") << B("\r\r\r");
+    }
+    void textIsWrittenInEachStyle() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, lf);
+        QFETCH(QByteArray, crLf);
+        QFETCH(QByteArray, cr);
+        QCOMPARE(ConvertLineBreaks(text, LineBreak::Lf), lf);
+        QCOMPARE(ConvertLineBreaks(text, LineBreak::CrLf), crLf);
+        QCOMPARE(ConvertLineBreaks(text, LineBreak::Cr), cr);
+        const QString path = Path(QStringLiteral("styled.txt"));
+        SaveDocumentFile(path, text, LineBreak::Lf);
+        QCOMPARE(BytesOf(path), lf);
+        SaveDocumentFile(path, text, LineBreak::Cr);
+        QCOMPARE(BytesOf(path), cr);
+    }
+
     void crlfFileRoundTripsByteForByte() {
         const QByteArray file("first\tline\r\n\r\n\xE9t\xE9 \x80\r\nno final break");
         WriteBytes(Path(QStringLiteral("in.txt")), file);
@@ -94,7 +174,7 @@ class TextFileTest : public QObject {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, text);
         WriteBytes(Path(QStringLiteral("About Quillet.txt")), file);
-        QCOMPARE(LoadAboutText(Path(QStringLiteral("About Quillet.txt"))), text);
+        QCOMPARE(LoadAboutText(Path(QStringLiteral("About Quillet.txt"))).text, text);
     }
 
     void openFailuresNameThePathAsGiven_data() {

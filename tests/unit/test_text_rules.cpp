@@ -3,6 +3,15 @@
 #include "platform/TextRules.h"
 #include "tests/support/TestMain.h"
 
+namespace {
+
+using Encoding = TextEncoding::Encoding;
+constexpr int kCodePage = static_cast<int>(Encoding::Windows1252);
+constexpr int kUtf8 = static_cast<int>(Encoding::Utf8);
+constexpr int kUtf16 = static_cast<int>(Encoding::Utf16Le);
+
+}  // namespace
+
 class TextRulesTest : public QObject {
     Q_OBJECT
 
@@ -11,50 +20,74 @@ class TextRulesTest : public QObject {
     void textFromOutside_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QString() << QByteArray();
-        QTest::newRow("plain") << QStringLiteral("abc") << QByteArray("abc");
-        QTest::newRow("CR LF stays") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb");
-        QTest::newRow("lone LF") << QStringLiteral("a\nb") << QByteArray("a\r\nb");
-        QTest::newRow("lone CR") << QStringLiteral("a\rb") << QByteArray("a\r\nb");
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("empty") << QString() << QByteArray() << kCodePage;
+        QTest::newRow("plain") << QStringLiteral("abc") << QByteArray("abc") << kCodePage;
+        QTest::newRow("CR LF stays")
+            << QStringLiteral("a\r\nb") << QByteArray("a\r\nb") << kCodePage;
+        QTest::newRow("lone LF") << QStringLiteral("a\nb") << QByteArray("a\r\nb") << kCodePage;
+        QTest::newRow("lone CR") << QStringLiteral("a\rb") << QByteArray("a\r\nb") << kCodePage;
         QTest::newRow("LF CR is two breaks")
-            << QStringLiteral("a\n\rb") << QByteArray("a\r\n\r\nb");
-        QTest::newRow("CR before CR LF") << QStringLiteral("\r\r\n") << QByteArray("\r\n\r\n");
-        QTest::newRow("tab stays") << QStringLiteral("a\tb") << QByteArray("a\tb");
-        QTest::newRow("code page letters")
-            << QString::fromUtf8("\xE2\x82\xAC\xC3\xA9\xC5\xA0") << QByteArray("\x80\xE9\x8A");
+            << QStringLiteral("a\n\rb") << QByteArray("a\r\n\r\nb") << kCodePage;
+        QTest::newRow("CR before CR LF")
+            << QStringLiteral("\r\r\n") << QByteArray("\r\n\r\n") << kCodePage;
+        QTest::newRow("tab stays") << QStringLiteral("a\tb") << QByteArray("a\tb") << kCodePage;
+        QTest::newRow("code page letters") << QString::fromUtf8("\xE2\x82\xAC\xC3\xA9\xC5\xA0")
+                                           << QByteArray("\x80\xE9\x8A") << kCodePage;
         QTest::newRow("outside the code page")
-            << QString::fromUtf8("x\xCE\xA9y") << QByteArray("x?y");
+            << QString::fromUtf8("x\xCE\xA9y") << QByteArray("x?y") << kCodePage;
         QTest::newRow("outside the basic plane is one ?")
-            << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("?");
-        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
-        QTest::newRow("stand-in of NUL") << QString(QChar(0x2400)) << QByteArray("?");
+            << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("?") << kCodePage;
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?") << kCodePage;
+        QTest::newRow("stand-in of NUL") << QString(QChar(0x2400)) << QByteArray("?") << kCodePage;
+        QTest::newRow("UTF-8 takes every character")
+            << QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xCE\xA9")
+            << QByteArray("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xCE\xA9") << kUtf8;
+        QTest::newRow("UTF-8, lone LF and CR")
+            << QStringLiteral("a\nb\rc") << QByteArray("a\r\nb\r\nc") << kUtf8;
+        QTest::newRow("UTF-16, NUL's stand-in is a character")
+            << QString(QChar(0x2400)) << QByteArray("\xE2\x90\x80") << kUtf16;
+        QTest::newRow("UTF-8, lone surrogate")
+            << QString(QChar(0xD800)) << QByteArray("\xEF\xBF\xBD") << kUtf8;
     }
     void textFromOutside() {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(TextRules::FromOutside(text), bytes);
+        QFETCH(int, encoding);
+        QCOMPARE(TextRules::FromOutside(text, static_cast<Encoding>(encoding)), bytes);
     }
 
     // The clipboard, the selection and the about box show the editor's bytes this way.
     void textForDisplay_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << QByteArray() << QString();
-        QTest::newRow("CR LF is LF") << QByteArray("a\r\nb") << QStringLiteral("a\nb");
-        QTest::newRow("two breaks") << QByteArray("\r\n\r\n") << QStringLiteral("\n\n");
-        QTest::newRow("lone LF stays") << QByteArray("a\nb") << QStringLiteral("a\nb");
-        QTest::newRow("lone CR stays") << QByteArray("a\rb") << QStringLiteral("a\rb");
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("empty") << QByteArray() << QString() << kCodePage;
+        QTest::newRow("CR LF is LF") << QByteArray("a\r\nb") << QStringLiteral("a\nb") << kCodePage;
+        QTest::newRow("two breaks")
+            << QByteArray("\r\n\r\n") << QStringLiteral("\n\n") << kCodePage;
+        QTest::newRow("lone LF stays") << QByteArray("a\nb") << QStringLiteral("a\nb") << kCodePage;
+        QTest::newRow("lone CR stays") << QByteArray("a\rb") << QStringLiteral("a\rb") << kCodePage;
         QTest::newRow("code page letters")
-            << QByteArray("\x80\xE9\x8A") << QString::fromUtf8("\xE2\x82\xAC\xC3\xA9\xC5\xA0");
+            << QByteArray("\x80\xE9\x8A") << QString::fromUtf8("\xE2\x82\xAC\xC3\xA9\xC5\xA0")
+            << kCodePage;
         QTest::newRow("NUL shows as its stand-in") << QByteArray("a\0b", 3)
                                                    << QString::fromUtf8(
                                                           "a\xE2\x90\x80"
-                                                          "b");
+                                                          "b")
+                                                   << kCodePage;
+        QTest::newRow("UTF-8 characters, CR LF is LF")
+            << QByteArray("\xC3\xA9\r\n\xF0\x9F\x98\x80")
+            << QString::fromUtf8("\xC3\xA9\n\xF0\x9F\x98\x80") << kUtf8;
+        QTest::newRow("UTF-8, a stray byte")
+            << QByteArray("a\xE9z") << QString::fromUtf8("a\xEF\xBF\xBDz") << kUtf8;
     }
+
     void textForDisplay() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(TextRules::ForDisplay(bytes), text);
+        QFETCH(int, encoding);
+        QCOMPARE(TextRules::ForDisplay(bytes, static_cast<Encoding>(encoding)), text);
     }
 
     // Word moves, double-click, the accessible word and whole-word search share this.
@@ -84,6 +117,28 @@ class TextRulesTest : public QObject {
         QFETCH(bool, word);
         QCOMPARE(TextRules::IsWordByte(static_cast<unsigned char>(byte)), word);
         QCOMPARE(TextRules::IsWordByte(static_cast<char>(byte)), word);
+    }
+
+    // The same for the characters of UTF-8 text.
+    void wordChars_data() {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<bool>("word");
+        QTest::newRow("small letter") << uint('a') << true;
+        QTest::newRow("digit") << uint('7') << true;
+        QTest::newRow("e acute") << 0xE9u << true;
+        QTest::newRow("Greek omega") << 0x3A9u << true;
+        QTest::newRow("CJK ideograph") << 0x4E2Du << true;
+        QTest::newRow("mathematical bold A") << 0x1D400u << true;
+        QTest::newRow("underscore") << uint('_') << false;
+        QTest::newRow("no-break space") << 0xA0u << false;
+        QTest::newRow("em dash") << 0x2014u << false;
+        QTest::newRow("emoji") << 0x1F600u << false;
+        QTest::newRow("a stray byte's stand-in") << 0xFFFDu << false;
+    }
+    void wordChars() {
+        QFETCH(uint, code);
+        QFETCH(bool, word);
+        QCOMPARE(TextRules::IsWordChar(char32_t(code)), word);
     }
 };
 

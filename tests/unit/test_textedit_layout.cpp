@@ -29,6 +29,14 @@ QByteArray LongLine(qsizetype size) {
     return text.left(size);
 }
 
+// UTF-8 of two, three and four bytes among the words, cut at a character's end.
+QByteArray LongUtf8Line(qsizetype size) {
+    QByteArray text;
+    while (text.size() < size)
+        text += "caf\xC3\xA9\tand \xE4\xB8\xAD\xE6\x96\x87 words \xF0\x9F\x98\x80 ";
+    return text.left(size - 5) + "tail.";
+}
+
 }  // namespace
 
 class TestTextEditLayout : public QObject {
@@ -39,30 +47,52 @@ class TestTextEditLayout : public QObject {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("utf8");
         QTest::addColumn<bool>("typeset");
         QTest::newRow("short lines, no wrap")
-            << QByteArray("ab\r\n\r\ncd ef") << false << 50.0 << false;
+            << QByteArray("ab\r\n\r\ncd ef") << false << 50.0 << false << false;
         QTest::newRow("short lines, wrapped")
-            << QByteArray("one two three four\r\nfive") << true << 50.0 << false;
+            << QByteArray("one two three four\r\nfive") << true << 50.0 << false << false;
         QTest::newRow("a word wider than the width")
-            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << false;
-        QTest::newRow("tabs") << QByteArray("\ta\tb\tc\td\te\tf") << true << 100.0 << false;
-        QTest::newRow("a long line, wrapped") << LongLine(20000) << true << 300.0 << false;
-        QTest::newRow("a long line, no wrap") << LongLine(20000) << false << 300.0 << false;
+            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << false << false;
+        QTest::newRow("tabs") << QByteArray("\ta\tb\tc\td\te\tf") << true << 100.0 << false
+                              << false;
+        QTest::newRow("a long line, wrapped") << LongLine(20000) << true << 300.0 << false << false;
+        QTest::newRow("a long line, no wrap")
+            << LongLine(20000) << false << 300.0 << false << false;
+        QTest::newRow("UTF-8, wrapped") << QByteArray(
+                                               "caf\xC3\xA9 \xC3\xBC"
+                                               "ber \xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80\r\n"
+                                               "\x01stray\xE9\x7F")
+                                        << true << 40.0 << true << false;
+        QTest::newRow("a long UTF-8 line, wrapped")
+            << LongUtf8Line(20000) << true << 300.0 << true << false;
+        QTest::newRow("a long UTF-8 line, no wrap")
+            << LongUtf8Line(20000) << false << 300.0 << true << false;
         QTest::newRow("hyphens, typeset")
             << QByteArray("well-known-state-of-the-art so-called (x-ray) and/or 1-2-3") << true
-            << 60.0 << true;
+            << 60.0 << false << true;
         QTest::newRow("a word wider than the width, typeset")
-            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << true;
-        QTest::newRow("a long line, typeset") << LongLine(20000) << true << 300.0 << true;
+            << QByteArray("abcdefghijklmnopqrstuvwxyz") << true << 40.0 << false << true;
+        QTest::newRow("a long line, typeset") << LongLine(20000) << true << 300.0 << false << true;
+        QTest::newRow("UTF-8 hyphens, typeset")
+            << QByteArray(
+                   "caf\xC3\xA9-cr\xC3\xA8me "
+                   "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87-\xF0\x9F\x98\x80"
+                   "\xF0\x9F\x98\x80 na\xC3\xAFve-\xE9x")
+            << true << 40.0 << true << true;
+        QTest::newRow("a long UTF-8 line, typeset")
+            << LongUtf8Line(20000) << true << 300.0 << true << true;
     }
 
     void rowsCoverEachLineAndFitTheWidth() {
         QFETCH(QByteArray, text);
         QFETCH(bool, wrap);
         QFETCH(qreal, width);
+        QFETCH(bool, utf8);
         QFETCH(bool, typeset);
         TextBuffer buffer;
+        buffer.SetUtf8(utf8);
         buffer.SetText(text);
         TextLayout layout(buffer);
         layout.SetFont(Mono());
@@ -78,7 +108,8 @@ class TestTextEditLayout : public QObject {
                 line = r.line;
                 expectedStart = buffer.LineStart(line);
             }
-            QCOMPARE(r.start, expectedStart);  // no gap, no overlap
+            QCOMPARE(r.start, expectedStart);                // no gap, no overlap
+            QCOMPARE(buffer.CharStartAt(r.start), r.start);  // rows never split a character
             QVERIFY(r.end > r.start || r.end == buffer.LineEnd(line));
             expectedStart = r.end;
             if (!wrap) continue;
@@ -87,14 +118,15 @@ class TestTextEditLayout : public QObject {
             while (visible > r.start + 1 &&
                    (buffer.At(visible - 1) == ' ' || buffer.At(visible - 1) == '\t'))
                 --visible;
-            if (visible - r.start > 1) QVERIFY(layout.XOf(r, visible) <= width);
+            if (buffer.CharStartBefore(visible) > r.start) QVERIFY(layout.XOf(r, visible) <= width);
         }
         QCOMPARE(line, buffer.LineCount() - 1);
         QCOMPARE(expectedStart, buffer.LineEnd(line));
         // Each position lies on the row RowOf gives, and PositionAtX finds it again at its x.
         for (const TextLayout::Row& r : rows) {
-            for (qsizetype pos = r.start; pos < r.end;
-                 pos += std::max<qsizetype>(1, (r.end - r.start) / 40)) {
+            for (qsizetype step = r.start; step < r.end;
+                 step += std::max<qsizetype>(1, (r.end - r.start) / 40)) {
+                const qsizetype pos = buffer.CharStartAt(step);
                 const TextLayout::Row of = layout.RowOf(r.line, pos);
                 QCOMPARE(of.start, r.start);
                 QCOMPARE(layout.PositionAtX(r, layout.XOf(r, pos)), pos);
@@ -128,20 +160,26 @@ class TestTextEditLayout : public QObject {
 
     void aLongLineAfterEditsLaysOutAsAFreshOne_data() {
         QTest::addColumn<bool>("wrap");
-        QTest::newRow("wrapped") << true;
-        QTest::newRow("no wrap") << false;
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("wrapped") << true << false;
+        QTest::newRow("no wrap") << false << false;
+        QTest::newRow("UTF-8, wrapped") << true << true;
+        QTest::newRow("UTF-8, no wrap") << false << true;
     }
 
     void aLongLineAfterEditsLaysOutAsAFreshOne() {
         QFETCH(bool, wrap);
+        QFETCH(bool, utf8);
         TextBuffer buffer;
-        buffer.SetText("before\r\n" + LongLine(30000) + "\r\nafter");
+        buffer.SetUtf8(utf8);
+        buffer.SetText("before\r\n" + (utf8 ? LongUtf8Line(30000) : LongLine(30000)) + "\r\nafter");
         TextLayout layout(buffer);
         layout.SetFont(Mono());
         layout.SetWrap(wrap);
         layout.SetWidth(400);
         const qsizetype start = buffer.LineStart(1);
-        for (const qsizetype at : {start + 25000, start + 5, start + 12345, start + 29999}) {
+        for (const qsizetype offset : {25000, 5, 12345, 29990}) {
+            const qsizetype at = buffer.CharStartAt(start + offset);
             (void)AllRows(layout);  // fills the cache up to the end of the line
             (void)layout.XOf(layout.RowOf(1, buffer.LineEnd(1)), buffer.LineEnd(1));
             buffer.Replace(at, 3, "a much longer replacement ");
@@ -161,6 +199,38 @@ class TestTextEditLayout : public QObject {
             QCOMPARE(layout.XOf(last, buffer.LineEnd(1)),
                      fresh.XOf(fresh.RowOf(1, buffer.LineEnd(1)), buffer.LineEnd(1)));
         }
+    }
+
+    // Control characters and stray bytes take room and show their hex code; in the code
+    // page every byte is one character of its own.
+    void standInsShowTheirBytes() {
+        TextBuffer buffer;
+        buffer.SetUtf8(true);
+        buffer.SetText(QByteArray("a\x01\xE9\x7F\xC3\xA9", 6));
+        TextLayout layout(buffer);
+        layout.SetFont(Mono());
+        QStringList shown;
+        layout.ForEachChar(0, buffer.Size(), 64, [&](const TextLayout::Char& c) {
+            shown << QStringLiteral("%1%2").arg(layout.CharText(c), c.standIn ? u"*" : u"");
+            if (c.standIn) {
+                const TextLayout::Char a{0, 1, 'a', false};
+                // wider than a letter, so the box and its two digits fit
+                if (!(layout.CharAdvance(c, 0) > layout.CharAdvance(a, 0)))
+                    shown << QStringLiteral("narrow");
+            }
+            return true;
+        });
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("a"), QStringLiteral("01*"), QStringLiteral("E9*"),
+                              QStringLiteral("7F*"), QStringLiteral("\u00E9")}));
+        buffer.SetUtf8(false);
+        layout.Reset();
+        int characters = 0;
+        layout.ForEachChar(0, buffer.Size(), 64, [&](const TextLayout::Char& c) {
+            ++characters;
+            return !c.standIn;
+        });
+        QCOMPARE(characters, 6);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 #include "tests/support/TestMain.h"
 
@@ -247,18 +248,44 @@ class TestTextEditView : public QObject {
     }
 
     // Edits keep the rows counted as a fresh count of the same text gives them: typing, a new
-    // line, lines joined, a paste of several lines, undo.
+    // line, lines joined, a paste of several lines, undo; in UTF-8 too, where rows hold
+    // characters of several bytes.
+    void theRowCountFollowsEdits_data() {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("code page") << QByteArray("word ") << false;
+        QTest::newRow("UTF-8") << QByteArray("w\xC3\xB6rd \xE4\xB8\xAD\xE6\x96\x87 ") << true;
+    }
     void theRowCountFollowsEdits() {
+        QFETCH(QByteArray, word);
+        QFETCH(bool, utf8);
+        const auto encoding =
+            utf8 ? TextEncoding::Encoding::Utf8 : TextEncoding::Encoding::Windows1252;
         QByteArray paragraph;
-        for (int i = 0; i < 300; ++i) paragraph += "word ";
-        View v(paragraph + "\r\nshort\r\n" + paragraph, true, {300, 300});
+        for (int i = 0; i < 300; ++i) paragraph += word;
+        View v(QByteArray(), true, {300, 300});
+        v.w.SetEncoding(encoding);
+        v.w.SetText(paragraph + "\r\nshort\r\n" + paragraph);
         const auto verifyAsFresh = [&](const char* step) {
-            View fresh(v.Text(), true, {300, 300});
+            View fresh(QByteArray(), true, {300, 300});
+            fresh.w.SetEncoding(encoding);
+            fresh.w.SetText(v.Text());
+            // The bar the text needs narrows the rows once the frame has laid itself out.
+            QApplication::processEvents();
             QVERIFY2(v.w.verticalScrollBar()->maximum() == fresh.w.verticalScrollBar()->maximum(),
                      step);
         };
-        v.w.SetSelection(700, 700);
-        v.Keys(QStringLiteral("more words here "));
+        verifyAsFresh("as loaded");
+        const qsizetype at = word.size() * 140;
+        v.w.SetSelection(at, at);
+        // Typed a character at a time, as a keyboard sends them.
+        const QString typed =
+            QString::fromUtf8(utf8 ? "m\xC3\xB6re \xE4\xB8\xAD words " : "more words here ");
+        for (const QChar c : typed) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&v.w, &key);
+        }
+        QCOMPARE(v.w.Caret(), at + TextRules::FromOutside(typed, encoding).size());
         verifyAsFresh("typing");
         v.Key(Qt::Key_Return);
         verifyAsFresh("a new line");
@@ -266,7 +293,7 @@ class TestTextEditView : public QObject {
         v.Key(Qt::Key_End);
         v.Key(Qt::Key_Delete);
         verifyAsFresh("lines joined");
-        v.w.InsertFromOutside(QString::fromLatin1(paragraph + "\n\n" + paragraph));
+        v.w.InsertFromOutside(QString::fromUtf8(paragraph + "\n\n" + paragraph));
         verifyAsFresh("a paste of several lines");
         v.w.Undo();
         verifyAsFresh("undo");
@@ -460,6 +487,45 @@ class TestTextEditView : public QObject {
         int start = -1;
         int end = -1;
         QCOMPARE(t->textAtOffset(offset, QAccessible::CharBoundary, &start, &end), character);
+    }
+
+    // In UTF-8 an offset counts the characters of the text offered, as QString does (an emoji
+    // beyond the basic plane is two), not the bytes that hold them.
+    void accessibleOffsetsCountCharactersInUtf8_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<qsizetype>("position");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("e acute") << 1 << qsizetype(1) << QString::fromUtf8("\xC3\xA9");
+        QTest::newRow("CJK") << 2 << qsizetype(3) << QString::fromUtf8("\xE4\xB8\xAD");
+        QTest::newRow("emoji") << 3 << qsizetype(6) << QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("after the emoji") << 5 << qsizetype(10) << QStringLiteral("b");
+        QTest::newRow("the break") << 6 << qsizetype(11) << QStringLiteral("\n");
+        QTest::newRow("the next line") << 7 << qsizetype(13) << QString::fromUtf8("\xC3\xA9");
+    }
+    void accessibleOffsetsCountCharactersInUtf8() {
+        QFETCH(int, offset);
+        QFETCH(qsizetype, position);
+        QFETCH(QString, character);
+        View v{QByteArray()};
+        v.w.SetEncoding(TextEncoding::Encoding::Utf8);
+        v.w.SetText(
+            "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"
+            "b\r\n\xC3\xA9z");
+        QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&v.w)->textInterface();
+        const QString offered = QString::fromUtf8(
+            "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"
+            "b\n\xC3\xA9z");
+        QCOMPARE(t->characterCount(), offered.size());
+        QCOMPARE(t->text(0, t->characterCount()), offered);
+        QCOMPARE(t->text(offset, offset + character.size()), character);
+        t->setCursorPosition(offset);
+        QCOMPARE(v.w.Caret(), position);
+        QCOMPARE(t->cursorPosition(), offset);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(t->textAtOffset(offset, QAccessible::CharBoundary, &start, &end), character);
+        QCOMPARE(start, offset);
+        QCOMPARE(end, offset + character.size());
     }
 
     void replaceAllIsOneUndo() {

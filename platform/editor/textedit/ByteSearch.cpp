@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include <QString>
+#include <algorithm>
+
 #include "platform/CodePage.h"
+#include "platform/TextEncoding.h"
 #include "platform/TextRules.h"
 
 namespace textedit {
@@ -21,17 +25,51 @@ const ByteClasses& ByteClasses::Get() {
     return classes;
 }
 
+const ByteClasses& ByteClasses::Utf8() {
+    static const ByteClasses classes = [] {
+        ByteClasses c;
+        c.utf8 = true;
+        for (int b = 0; b < 256; ++b) {
+            const bool ascii = b < 0x80;
+            c.fold[b] = static_cast<unsigned char>(ascii ? QChar::toCaseFolded(char32_t(b)) : b);
+        }
+        return c;
+    }();
+    return classes;
+}
+
 namespace {
 
-bool IsWholeWord(const char* text, qsizetype size, qsizetype start, qsizetype end) {
+// Whether the UTF-8 character at [p, end), or the one ending just before p, is a letter or
+// digit; a stray byte is neither.
+bool Utf8WordAt(const char* p, const char* end) {
+    const int n = TextEncoding::Utf8SequenceLength(p, end);
+    if (n == 0) return false;
+    return TextRules::IsWordChar(TextEncoding::DecodeUtf8(p, n));
+}
+
+bool Utf8WordBefore(const char* text, qsizetype start) {
+    for (qsizetype from = start - 1; from >= std::max<qsizetype>(0, start - 4); --from) {
+        if (TextEncoding::Utf8SequenceLength(text + from, text + start) == start - from)
+            return Utf8WordAt(text + from, text + start);
+    }
+    return false;
+}
+
+bool IsWholeWord(const char* text, qsizetype size, qsizetype start, qsizetype end,
+                 const ByteClasses& classes) {
+    if (classes.utf8) {
+        if (start > 0 && Utf8WordBefore(text, start)) return false;
+        return end >= size || !Utf8WordAt(text + end, text + size);
+    }
     if (start > 0 && TextRules::IsWordByte(text[start - 1])) return false;
     return end >= size || !TextRules::IsWordByte(text[end]);
 }
 
 // Boyer-Moore-Horspool over folded bytes.
 qsizetype FindFolded(const char* text, qsizetype from, qsizetype to, const QByteArray& pattern,
-                     qsizetype& next) {
-    const auto& fold = ByteClasses::Get().fold;
+                     qsizetype& next, const ByteClasses& classes) {
+    const auto& fold = classes.fold;
     const qsizetype m = pattern.size();
     unsigned char pat[256];
     for (qsizetype i = 0; i < m; ++i) pat[i] = fold[static_cast<unsigned char>(pattern[i])];
@@ -57,7 +95,8 @@ qsizetype FindFolded(const char* text, qsizetype from, qsizetype to, const QByte
 }  // namespace
 
 qsizetype FindBytes(const char* text, qsizetype size, qsizetype from, qsizetype to,
-                    const QByteArray& pattern, bool matchCase, bool wholeWord) {
+                    const QByteArray& pattern, bool matchCase, bool wholeWord,
+                    const ByteClasses& classes) {
     const qsizetype m = pattern.size();
     if (to > size) to = size;
     if (m == 0 || m > 255 || from < 0 || to - from < m) return -1;
@@ -73,10 +112,10 @@ qsizetype FindBytes(const char* text, qsizetype size, qsizetype from, qsizetype 
                 next = found + 1;
             }
         } else {
-            found = FindFolded(text, at, to, pattern, next);
+            found = FindFolded(text, at, to, pattern, next, classes);
         }
         if (found < 0) return -1;
-        if (!wholeWord || IsWholeWord(text, size, found, found + m)) return found;
+        if (!wholeWord || IsWholeWord(text, size, found, found + m, classes)) return found;
         at = next;
     }
     return -1;

@@ -1,5 +1,7 @@
 #include "platform/editor/textedit/EditCore.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -7,6 +9,13 @@
 #include "platform/editor/textedit/ByteSearch.h"
 
 namespace textedit {
+
+namespace {
+
+// Up to this many characters on either side are enough to find a cluster's end.
+constexpr int kClusterWindow = 32;
+
+}  // namespace
 
 void EditCore::SetText(const QByteArray& text) {
     buffer_.SetText(text);
@@ -24,7 +33,7 @@ void EditCore::SetSelection(qsizetype anchor, qsizetype caret) {
         if (pos > 0 && pos < buffer_.Size() && buffer_.At(pos) == '\n' &&
             buffer_.At(pos - 1) == '\r')
             --pos;
-        return pos;
+        return buffer_.CharStartAt(pos);
     };
     anchor_ = settle(anchor);
     caret_ = settle(caret);
@@ -145,31 +154,76 @@ void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted
 
 qsizetype EditCore::Find(const QByteArray& pattern, qsizetype from, qsizetype to, bool matchCase,
                          bool wholeWord) const {
-    return FindBytes(buffer_.Data(), buffer_.Size(), from, to, pattern, matchCase, wholeWord);
+    return FindBytes(buffer_.Data(), buffer_.Size(), from, to, pattern, matchCase, wholeWord,
+                     buffer_.Utf8() ? ByteClasses::Utf8() : ByteClasses::Get());
 }
 
 qsizetype EditCore::NextChar(qsizetype pos) const {
     if (pos >= buffer_.Size()) return pos;
-    return buffer_.At(pos) == '\r' && pos + 1 < buffer_.Size() ? pos + 2 : pos + 1;
+    if (buffer_.At(pos) == '\r') return pos + 1 < buffer_.Size() ? pos + 2 : pos + 1;
+    if (!buffer_.Utf8()) return pos + 1;
+    // The characters ahead within the line, and where each starts.
+    QString text;
+    std::vector<qsizetype> starts;
+    qsizetype at = pos;
+    for (int i = 0; i < kClusterWindow && at < buffer_.Size() && buffer_.At(at) != '\r'; ++i) {
+        int length = 1;
+        const char32_t c = buffer_.CharAt(at, &length);
+        for (qsizetype u = 0, n = QChar::requiresSurrogates(c) ? 2 : 1; u < n; ++u)
+            starts.push_back(at);
+        text += QString::fromUcs4(&c, 1);
+        at += length;
+    }
+    starts.push_back(at);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype next = finder.toNextBoundary();
+    return next > 0 ? starts[static_cast<size_t>(next)] : buffer_.CharStartBefore(at);
 }
 
 qsizetype EditCore::PrevChar(qsizetype pos) const {
     if (pos <= 0) return 0;
-    return pos >= 2 && buffer_.At(pos - 1) == '\n' && buffer_.At(pos - 2) == '\r' ? pos - 2
-                                                                                  : pos - 1;
+    if (pos >= 2 && buffer_.At(pos - 1) == '\n' && buffer_.At(pos - 2) == '\r') return pos - 2;
+    if (!buffer_.Utf8()) return pos - 1;
+    // The characters behind within the line, and where each starts.
+    std::vector<qsizetype> charStarts;
+    qsizetype at = pos;
+    for (int i = 0; i < kClusterWindow && at > 0 && buffer_.At(at - 1) != '\n'; ++i) {
+        at = buffer_.CharStartBefore(at);
+        charStarts.push_back(at);
+    }
+    std::reverse(charStarts.begin(), charStarts.end());
+    QString text;
+    std::vector<qsizetype> starts;
+    for (const qsizetype start : charStarts) {
+        const char32_t c = buffer_.CharAt(start);
+        for (qsizetype u = 0, n = QChar::requiresSurrogates(c) ? 2 : 1; u < n; ++u)
+            starts.push_back(start);
+        text += QString::fromUcs4(&c, 1);
+    }
+    starts.push_back(pos);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous >= 0 ? starts[static_cast<size_t>(previous)] : buffer_.CharStartBefore(pos);
+}
+
+qsizetype EditCore::PrevCodePoint(qsizetype pos) const {
+    if (pos >= 2 && buffer_.At(pos - 1) == '\n' && buffer_.At(pos - 2) == '\r') return pos - 2;
+    return buffer_.CharStartBefore(pos);
 }
 
 qsizetype EditCore::NextWord(qsizetype pos) const {
     // Past the rest of this word, then past what separates it from the next.
     const qsizetype n = buffer_.Size();
-    while (pos < n && TextRules::IsWordByte(buffer_.At(pos))) ++pos;
-    while (pos < n && !TextRules::IsWordByte(buffer_.At(pos))) pos = NextChar(pos);
+    while (pos < n && buffer_.IsWordAt(pos)) pos += buffer_.CharLength(pos);
+    while (pos < n && !buffer_.IsWordAt(pos)) pos = NextChar(pos);
     return pos;
 }
 
 qsizetype EditCore::PrevWord(qsizetype pos) const {
-    while (pos > 0 && !TextRules::IsWordByte(buffer_.At(pos - 1))) pos = PrevChar(pos);
-    while (pos > 0 && TextRules::IsWordByte(buffer_.At(pos - 1))) --pos;
+    while (pos > 0 && !buffer_.IsWordAt(buffer_.CharStartBefore(pos))) pos = PrevChar(pos);
+    while (pos > 0 && buffer_.IsWordAt(buffer_.CharStartBefore(pos)))
+        pos = buffer_.CharStartBefore(pos);
     return pos;
 }
 
@@ -177,14 +231,15 @@ std::pair<qsizetype, qsizetype> EditCore::WordAt(qsizetype pos) const {
     qsizetype start = pos;
     qsizetype end = pos;
     const qsizetype limit = buffer_.LineEnd(buffer_.LineOfPosition(pos));
-    while (start > 0 && TextRules::IsWordByte(buffer_.At(start - 1))) --start;
-    while (end < limit && TextRules::IsWordByte(buffer_.At(end))) ++end;
-    if (start == end && end < limit) ++end;  // not in a word: the character itself
+    while (start > 0 && buffer_.IsWordAt(buffer_.CharStartBefore(start)))
+        start = buffer_.CharStartBefore(start);
+    while (end < limit && buffer_.IsWordAt(end)) end += buffer_.CharLength(end);
+    if (start == end && end < limit) end = NextChar(end);  // not in a word: the character itself
     return {start, end};
 }
 
 qsizetype EditCore::WordEnd(qsizetype pos) const {
-    while (pos < buffer_.Size() && TextRules::IsWordByte(buffer_.At(pos))) ++pos;
+    while (pos < buffer_.Size() && buffer_.IsWordAt(pos)) pos += buffer_.CharLength(pos);
     return pos;
 }
 

@@ -16,6 +16,8 @@ namespace textedit {
 class EditCore {
   public:
     const TextBuffer& Buffer() const { return buffer_; }
+    // Whether the text is UTF-8 rather than one byte a character.
+    void SetUtf8(bool utf8) { buffer_.SetUtf8(utf8); }
     // The most bytes the text may grow to (TextBuffer::Capacity()).
     void SetCapacity(qsizetype capacity) { buffer_.SetCapacity(capacity); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history. Not
@@ -52,9 +54,13 @@ class EditCore {
     qsizetype Find(const QByteArray& pattern, qsizetype from, qsizetype to, bool matchCase,
                    bool wholeWord) const;
 
-    // The neighbouring character's position (a CR LF is one character), and word starts.
+    // The neighbouring character's position (a CR LF is one character; in UTF-8 a character
+    // is what the user sees as one, a letter with its combining marks, an emoji sequence),
+    // and word starts.
     qsizetype NextChar(qsizetype pos) const;
     qsizetype PrevChar(qsizetype pos) const;
+    // The start of the code point before pos (a CR LF is one): what Backspace takes.
+    qsizetype PrevCodePoint(qsizetype pos) const;
     qsizetype NextWord(qsizetype pos) const;
     qsizetype PrevWord(qsizetype pos) const;
     // The word around a position within its line: [start, end), or the character itself

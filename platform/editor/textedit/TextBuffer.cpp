@@ -5,6 +5,9 @@
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/LineBreaks.h"
+#include "platform/TextEncoding.h"
+#include "platform/TextRules.h"
 
 namespace textedit {
 
@@ -73,32 +76,50 @@ std::vector<qsizetype> LineStartsIn(const QByteArray& inserted, qsizetype pos) {
     return starts;
 }
 
-bool BreaksAreCrLf(const QByteArray& text) {
-    std::vector<qsizetype> starts;
-    return LineStartsOfCrLfText(text, starts);
-}
-
 }  // namespace
 
 TextBuffer::TextBuffer() { starts_.push_back(0); }
 
-QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) {
-    if (BreaksAreCrLf(text)) return text;
-    QByteArray out;
-    out.reserve(text.size() + text.size() / 16);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < n && text[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
+QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) { return NormalizeLineBreaks(text); }
+
+int TextBuffer::CharLength(qsizetype pos) const {
+    if (!utf8_ || pos >= size_ || static_cast<unsigned char>(At(pos)) < 0x80) return 1;
+    const QByteArray bytes = Read(pos, 4);
+    return std::max(
+        1, TextEncoding::Utf8SequenceLength(bytes.constData(), bytes.constData() + bytes.size()));
+}
+
+qsizetype TextBuffer::CharStartBefore(qsizetype pos) const {
+    if (pos <= 0) return 0;
+    if (!utf8_ || static_cast<unsigned char>(At(pos - 1)) < 0x80) return pos - 1;
+    // The sequence ending at pos starts at most three bytes before its last byte.
+    for (qsizetype start = pos - 2; start >= std::max<qsizetype>(0, pos - 4); --start) {
+        if (CharLength(start) == pos - start) return start;
     }
-    return out;
+    return pos - 1;
+}
+
+qsizetype TextBuffer::CharStartAt(qsizetype pos) const {
+    if (!utf8_ || pos <= 0 || pos >= size_ || (static_cast<unsigned char>(At(pos)) & 0xC0) != 0x80)
+        return pos;
+    for (qsizetype start = pos - 1; start >= std::max<qsizetype>(0, pos - 3); --start) {
+        if (CharLength(start) > pos - start) return start;
+    }
+    return pos;
+}
+
+char32_t TextBuffer::CharAt(qsizetype pos, int* length) const {
+    const int n = CharLength(pos);
+    if (length) *length = n;
+    const auto lead = static_cast<unsigned char>(At(pos));
+    if (!utf8_ || lead < 0x80) return lead;
+    if (n == 1) return QChar::ReplacementCharacter;
+    return TextEncoding::DecodeUtf8(Read(pos, n).constData(), n);
+}
+
+bool TextBuffer::IsWordAt(qsizetype pos) const {
+    if (!utf8_) return TextRules::IsWordByte(At(pos));
+    return TextRules::IsWordChar(CharAt(pos));
 }
 
 void TextBuffer::SetText(const QByteArray& text) {

@@ -10,8 +10,9 @@ namespace textedit {
 [[noreturn]] void OutOfMemory();
 [[noreturn]] void TextTooLarge();
 
-// The text of the editing widget: bytes in the code page, one byte a character, every line
-// break stored as CR LF, so that a byte offset is a position counting a break as two.
+// The text of the editing widget: bytes, every line break stored as CR LF, so that a byte
+// offset is a position counting a break as two. The bytes are either one a character (the
+// code page) or UTF-8, where a character is a valid sequence and any other byte stands alone.
 // A piece table over the loaded text (shared, never copied) and an append-only buffer of
 // what was inserted since, plus a line-start index that edits update incrementally.
 class TextBuffer {
@@ -52,7 +53,20 @@ class TextBuffer {
     // The line holding the position (a position on a CR LF belongs to the line it ends).
     qsizetype LineOfPosition(qsizetype pos) const;
 
-    // Normalises line breaks to CR LF.
+    // Whether the bytes are UTF-8 (see the class comment). Not changed by SetText.
+    bool Utf8() const { return utf8_; }
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
+    // The length of the character at pos: a whole UTF-8 sequence, or one byte.
+    int CharLength(qsizetype pos) const;
+    // The start of the character that ends at pos, and of the one that holds pos.
+    qsizetype CharStartBefore(qsizetype pos) const;
+    qsizetype CharStartAt(qsizetype pos) const;
+    // The character at pos, and its length; U+FFFD for a byte that stands alone.
+    char32_t CharAt(qsizetype pos, int* length = nullptr) const;
+    // Whether the character at pos is a letter or a digit, for word moves and word selection.
+    bool IsWordAt(qsizetype pos) const;
+
+    // Every break made CR LF, by the one line-break rule of the editor.
     static QByteArray NormalizeBreaks(const QByteArray& text);
 
   private:
@@ -75,6 +89,7 @@ class TextBuffer {
                      const std::vector<qsizetype>& added);
 
     qsizetype capacity_ = kDefaultCapacity;
+    bool utf8_ = false;
     mutable QByteArray original_;
     mutable QByteArray added_;
     mutable std::vector<Piece> pieces_;

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/editor/textedit/TextBuffer.h"
@@ -46,7 +47,39 @@ void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal ta
                                   : std::round(fm.height()));
     ascent_ = fm.ascent();
     tabWidth_ = tabWidth;
+    metrics_ = fm;
+    wideAdvance_.clear();
+    // A stand-in: two hex digits in a smaller size of the font, in a box.
+    standInFont_ = font_;
+    standInFont_.setPointSizeF(std::max<qreal>(1, font_.pointSizeF() * 0.7));
+    if (font_.pointSizeF() <= 0) standInFont_.setPixelSize(std::max(1, font_.pixelSize() * 7 / 10));
+    const QFontMetricsF small =
+        device ? QFontMetricsF(standInFont_, device) : QFontMetricsF(standInFont_);
+    standInWidth_ = std::ceil(small.horizontalAdvance(QStringLiteral("00")) + 4);
+    widestByte_ = std::max(widestByte_, standInWidth_);  // a stand-in is one byte wide
     Reset();
+}
+
+qreal TextLayout::WideAdvance(char32_t code) const {
+    const auto it = wideAdvance_.constFind(code);
+    if (it != wideAdvance_.constEnd()) return *it;
+    const qreal w = metrics_.horizontalAdvance(QString::fromUcs4(&code, 1));
+    wideAdvance_.insert(code, w);
+    return w;
+}
+
+qreal TextLayout::CharAdvance(const Char& c, qreal x) const {
+    if (c.standIn) return standInWidth_;
+    if (c.code < 0x100 && (c.code < 0x80 || !buffer_.Utf8())) {
+        return Advance(static_cast<unsigned char>(c.code), x);
+    }
+    return WideAdvance(c.code);
+}
+
+QString TextLayout::CharText(const Char& c) const {
+    if (c.standIn) return QStringLiteral("%1").arg(uint(c.code), 2, 16, QChar(u'0')).toUpper();
+    if (!buffer_.Utf8()) return QString(glyph_[c.code]);
+    return QString::fromUcs4(&c.code, 1);
 }
 
 qreal TextLayout::Advance(unsigned char byte, qreal x) const {
@@ -92,36 +125,51 @@ qsizetype TextLayout::RowEnd(qsizetype start, qsizetype lineEnd) const {
         std::clamp<qsizetype>(static_cast<qsizetype>(width / minAdvance_) + 2, 16, kChunk);
     qreal x = 0;
     qsizetype lastBreak = -1;  // just after the last space
-    for (qsizetype at = start; at < lineEnd;) {
-        const QByteArray chunk = buffer_.Read(at, std::min(rowBytes, lineEnd - at));
-        for (qsizetype i = 0; i < chunk.size(); ++i) {
-            const auto c = static_cast<unsigned char>(chunk[i]);
-            const qsizetype pos = at + i;
-            x += Advance(c, x);
-            if (c == ' ' || c == '\t') {
-                lastBreak = pos + 1;  // spaces may hang past the edge
-            } else if (x > width) {
-                if (breaks_ == Breaks::Typeset) return TypesetRowEnd(start, pos, lineEnd);
-                if (lastBreak > start) return lastBreak;
-                return std::max(pos, start + 1);
+    qsizetype end = lineEnd;
+    ForEachChar(start, lineEnd, rowBytes, [&](const Char& c) {
+        x += CharAdvance(c, x);
+        if (!c.standIn && (c.code == ' ' || c.code == '\t')) {
+            lastBreak = c.pos + c.length;  // spaces may hang past the edge
+        } else if (x > width) {
+            if (breaks_ == Breaks::Typeset) {
+                end = TypesetRowEnd(start, c.pos, lineEnd);
+                return false;
             }
+            // At least one character a row.
+            end = lastBreak > start ? lastBreak : c.pos > start ? c.pos : c.pos + c.length;
+            return false;
         }
-        at += chunk.size();
-    }
-    return lineEnd;
+        return true;
+    });
+    return end;
 }
 
 qsizetype TextLayout::TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const {
     // The rules look at the characters around a break, so a few past `over` are read too.
     constexpr qsizetype kContext = 8;
-    const QString text =
-        CodePage::Decode(buffer_.Read(start, std::min(lineEnd, over + kContext) - start));
+    const qsizetype to = std::min(lineEnd, over + kContext);
+    QString text;
+    std::vector<qsizetype> posOf;  // the position of the character each unit of text is part of
+    ForEachChar(start, to, to - start, [&](const Char& c) {
+        char32_t code = c.code;
+        if (!buffer_.Utf8()) {
+            code = CodePage::ToChar(static_cast<unsigned char>(c.code)).unicode();
+        } else if (c.standIn && code >= 0x80) {
+            code = QChar::ReplacementCharacter;  // a stray byte
+        }
+        const QString unit = QString::fromUcs4(&code, 1);
+        text += unit;
+        posOf.insert(posOf.end(), unit.size(), c.pos);
+        return true;
+    });
+    posOf.push_back(to);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    finder.setPosition(over - start);
+    const auto overUnit = std::lower_bound(posOf.begin(), posOf.end(), over) - posOf.begin();
+    finder.setPosition(static_cast<qsizetype>(overUnit));
     if (!finder.isAtBoundary()) finder.toPreviousBoundary();
     // None within the row: it breaks anywhere, before the character that does not fit.
-    if (finder.position() <= 0) return std::max(over, start + 1);
-    return start + finder.position();
+    if (finder.position() <= 0) return over > start ? over : start + buffer_.CharLength(start);
+    return posOf[static_cast<size_t>(finder.position())];
 }
 
 TextLayout::LongLine& TextLayout::LongLineCache(qsizetype line) const {
@@ -132,6 +180,7 @@ TextLayout::LongLine& TextLayout::LongLineCache(qsizetype line) const {
         longLine_.width = width;
         longLine_.rowStarts.push_back(buffer_.LineStart(line));
         longLine_.xAt.push_back(0);
+        longLine_.xAtPos.push_back(buffer_.LineStart(line));
     }
     return longLine_;
 }
@@ -220,19 +269,30 @@ qreal TextLayout::XOf(const Row& row, qsizetype pos) const {
     qsizetype at = row.start;
     if (!wrap_ && IsLong(row)) {
         LongLine& c = LongLineCache(row.line);
-        const qsizetype k = (pos - row.start) / kStep;
+        qsizetype k = (pos - row.start) / kStep;
         while (static_cast<qsizetype>(c.xAt.size()) <= k) {
-            const qsizetype from = row.start + (static_cast<qsizetype>(c.xAt.size()) - 1) * kStep;
+            const qsizetype boundary = row.start + static_cast<qsizetype>(c.xAt.size()) * kStep;
             qreal cx = c.xAt.back();
-            const QByteArray chunk = buffer_.Read(from, kStep);
-            for (char b : chunk) cx += Advance(static_cast<unsigned char>(b), cx);
+            qsizetype next = row.end;
+            ForEachChar(c.xAtPos.back(), row.end, kStep, [&](const Char& ch) {
+                if (ch.pos >= boundary) {
+                    next = ch.pos;
+                    return false;
+                }
+                cx += CharAdvance(ch, cx);
+                return true;
+            });
             c.xAt.push_back(cx);
+            c.xAtPos.push_back(next);
         }
+        while (k > 0 && c.xAtPos[static_cast<size_t>(k)] > pos) --k;
         x = c.xAt[static_cast<size_t>(k)];
-        at = row.start + k * kStep;
+        at = c.xAtPos[static_cast<size_t>(k)];
     }
-    const QByteArray bytes = buffer_.Read(at, pos - at);
-    for (char b : bytes) x += Advance(static_cast<unsigned char>(b), x);
+    ForEachChar(at, pos, kChunk, [&](const Char& ch) {
+        x += CharAdvance(ch, x);
+        return true;
+    });
     return x;
 }
 
@@ -249,21 +309,25 @@ qsizetype TextLayout::PositionAtX(const Row& row, qreal x) const {
         }
         auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
         if (it != c.xAt.begin()) --it;
-        const auto k = static_cast<qsizetype>(it - c.xAt.begin());
-        at = std::min(row.end, row.start + k * kStep);
+        const auto k = static_cast<size_t>(it - c.xAt.begin());
+        at = std::min(row.end, c.xAtPos[k]);
         cx = *it;
     }
-    while (at < row.end) {
-        const QByteArray chunk = buffer_.Read(at, std::min(kChunk, row.end - at));
-        for (qsizetype i = 0; i < chunk.size(); ++i) {
-            const qreal w = Advance(static_cast<unsigned char>(chunk[i]), cx);
-            if (x < cx + w / 2) return at + i;
-            cx += w;
+    qsizetype found = -1;
+    ForEachChar(at, row.end, kChunk, [&](const Char& ch) {
+        const qreal w = CharAdvance(ch, cx);
+        if (x < cx + w / 2) {
+            found = ch.pos;
+            return false;
         }
-        at += chunk.size();
-    }
+        cx += w;
+        return true;
+    });
+    if (found >= 0) return found;
     // The end of a wrapped row that is not the last stands before its break: the next row.
-    if (wrap_ && row.end < buffer_.LineEnd(row.line)) return std::max(row.start, row.end - 1);
+    if (wrap_ && row.end < buffer_.LineEnd(row.line)) {
+        return std::max(row.start, buffer_.CharStartBefore(row.end));
+    }
     return row.end;
 }
 
@@ -288,8 +352,17 @@ void TextLayout::TextChanged(qsizetype pos) {
             if (rs.size() > 2) rs.resize(rs.size() - 2);
             longLine_.complete = false;
             auto& xs = longLine_.xAt;
+            auto& xps = longLine_.xAtPos;
             const auto keep = static_cast<size_t>((pos - start) / kStep + 1);
-            if (xs.size() > keep) xs.resize(keep);
+            if (xs.size() > keep) {
+                xs.resize(keep);
+                xps.resize(keep);
+            }
+            // A checkpoint at the changed character or after it is stale too.
+            while (xs.size() > 1 && xps.back() >= pos) {
+                xs.pop_back();
+                xps.pop_back();
+            }
         }
     }
 }

@@ -2,14 +2,18 @@
 
 #include <QChar>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
 #include <array>
 #include <vector>
+
+#include "platform/TextEncoding.h"
+#include "platform/editor/textedit/TextBuffer.h"
 
 class QPaintDevice;
 
 namespace textedit {
-
-class TextBuffer;
 
 // The rows of a text in one font, without a widget: where a line breaks into rows when it is
 // wrapped to a width, and the x of every position. The same layout serves the screen and the
@@ -27,6 +31,17 @@ class TextLayout {
     // How far apart the tab stops are on the screen, in pixels.
     static constexpr qreal kScreenTabWidth = 80;
 
+    // One character of a row: a byte of the code page, or in UTF-8 a whole sequence. A stand-in
+    // is a byte the font cannot be trusted to show (a control character, a stray byte), drawn
+    // as its hex code in a small box.
+    struct Char {
+        qsizetype pos;
+        int length;
+        char32_t code;  // the byte in the code page, the code point in UTF-8, the byte itself
+                        // for a stand-in
+        bool standIn;
+    };
+
     explicit TextLayout(const TextBuffer& buffer);
 
     const TextBuffer& Buffer() const { return buffer_; }
@@ -41,6 +56,30 @@ class TextLayout {
     qreal Ascent() const { return ascent_; }
     QChar Glyph(unsigned char byte) const { return glyph_[byte]; }
     qreal Advance(unsigned char byte, qreal x) const;
+    qreal CharAdvance(const Char& c, qreal x) const;
+    // What a character draws as: its glyph, or for a stand-in its hex code.
+    QString CharText(const Char& c) const;
+    const QFont& StandInFont() const { return standInFont_; }
+
+    // Calls f(const Char&) for each character that starts in [from, to), which start and end on
+    // characters, until f returns false. Reads about `chunk` bytes at a time.
+    template <class F>
+    void ForEachChar(qsizetype from, qsizetype to, qsizetype chunk, F&& f) const {
+        for (qsizetype at = from; at < to;) {
+            const qsizetype want = std::min(chunk, to - at);
+            // A few bytes more, so a sequence that starts in this chunk is seen whole.
+            const QByteArray bytes = buffer_.Read(at, std::min(want + 3, to - at));
+            const char* const begin = bytes.constData();
+            const char* const end = begin + bytes.size();
+            const char* p = begin;
+            while (p < begin + want) {
+                const Char c = CharOf(p, end, at + (p - begin));
+                if (!f(c)) return;
+                p += c.length;
+            }
+            at += p - begin;
+        }
+    }
 
     // Where a wrapped row may end: after a space or a tab (the screen's rule), or at every
     // line-break opportunity of the Unicode rules, after a hyphen too, as typeset text has it.
@@ -85,16 +124,29 @@ class TextLayout {
         qsizetype width = -1;
         std::vector<qsizetype> rowStarts;  // wrap: start of each row found so far
         bool complete = false;
-        std::vector<qreal> xAt;  // no wrap: x of every kStep-th byte from the line start
-        qreal fullWidth = -1;    // no wrap: the line's width, once measured
+        // No wrap: x of the first character at or after every kStep-th byte from the line
+        // start, and where that character starts.
+        std::vector<qreal> xAt;
+        std::vector<qsizetype> xAtPos;
+        qreal fullWidth = -1;  // no wrap: the line's width, once measured
     };
 
     // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`.
     qsizetype RowEnd(qsizetype start, qsizetype lineEnd) const;
-    // The same by the Unicode rules, for a row whose byte `over` is the first that does not
-    // fit.
+    // The same by the Unicode rules, for a row whose character at `over` is the first that
+    // does not fit.
     qsizetype TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const;
     LongLine& LongLineCache(qsizetype line) const;
+    qreal WideAdvance(char32_t code) const;
+
+    Char CharOf(const char* p, const char* end, qsizetype pos) const {
+        const auto b = static_cast<unsigned char>(*p);
+        if (!buffer_.Utf8()) return {pos, 1, b, false};
+        if (b < 0x80) return {pos, 1, b, (b < 0x20 && b != '\t') || b == 0x7F};
+        const int n = TextEncoding::Utf8SequenceLength(p, end);
+        if (n == 0) return {pos, 1, b, true};
+        return {pos, n, TextEncoding::DecodeUtf8(p, n), false};
+    }
 
     const TextBuffer& buffer_;
     bool wrap_ = false;
@@ -103,6 +155,10 @@ class TextLayout {
     QFont font_;
     std::array<qreal, 256> advance_{};
     std::array<QChar, 256> glyph_{};
+    QFontMetricsF metrics_{QFont()};
+    QFont standInFont_;
+    qreal standInWidth_ = 1;
+    mutable QHash<char32_t, qreal> wideAdvance_;  // UTF-8 characters beyond ASCII
     qreal tabWidth_ = kScreenTabWidth;
     qreal lineHeight_ = 1;
     qreal ascent_ = 0;

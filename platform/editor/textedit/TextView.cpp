@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QTimerEvent>
 
-#include "platform/CodePage.h"
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextViewAccessible.h"
 
@@ -35,6 +34,20 @@ void TextView::MeasureFont() {
     layout_.SetFont(font());
     rowMap_.Reset();
     widest_ = 0;
+}
+
+void TextView::SetEncoding(TextEncoding::Encoding encoding) {
+    encoding_ = encoding;
+    core_.SetUtf8(encoding != TextEncoding::Encoding::Windows1252);
+    layout_.Reset();
+    rowMap_.Reset();  // rows are as wide as the characters the bytes now make
+    widest_ = 0;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+QString TextView::ToString(const QByteArray& bytes) const {
+    return TextEncoding::ToString(bytes, encoding_);
 }
 
 void TextView::SetText(const QByteArray& text) {
@@ -112,7 +125,7 @@ void TextView::InsertFromOutside(const QString& text) {
 }
 
 void TextView::InsertFromOutside(const QString& text, EditHistory::Kind kind) {
-    Insert(TextRules::FromOutside(text), kind);
+    Insert(TextRules::FromOutside(text, encoding_), kind);
 }
 
 qsizetype TextView::ReplaceAll(const QByteArray& pattern, const QByteArray& replacement,
@@ -130,7 +143,7 @@ void TextView::Cut() {
 
 void TextView::Copy() const {
     if (!core_.HasSelection()) return;
-    QGuiApplication::clipboard()->setText(TextRules::ForDisplay(core_.SelectedBytes()));
+    QGuiApplication::clipboard()->setText(TextRules::ForDisplay(core_.SelectedBytes(), encoding_));
 }
 
 void TextView::Paste() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "platform/editor/textedit/EditCore.h"
 #include "platform/editor/textedit/RowMap.h"
 #include "platform/editor/textedit/TextLayout.h"
@@ -26,6 +27,12 @@ class TextView : public QAbstractScrollArea {
     const TextBuffer& Buffer() const { return core_.Buffer(); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history.
     void SetText(const QByteArray& text);
+    // The encoding whose buffer form the text is in: how it is drawn, how the caret moves
+    // and how text from outside enters. Windows-1252 until set.
+    void SetEncoding(TextEncoding::Encoding encoding);
+    TextEncoding::Encoding Encoding() const { return encoding_; }
+    // Bytes of the text as a string, for the clipboard, assistive technology and input methods.
+    QString ToString(const QByteArray& bytes) const;
 
     qsizetype Anchor() const { return core_.Anchor(); }
     qsizetype Caret() const { return core_.Caret(); }
@@ -35,12 +42,12 @@ class TextView : public QAbstractScrollArea {
     void SetSelection(qsizetype anchor, qsizetype caret);
     void EnsureCaretVisible();
 
-    // Replaces the selection by code-page bytes (their breaks made CR LF); recorded for undo
-    // unless `undoable` is false, which clears the history (its positions would be stale).
+    // Replaces the selection by bytes in the buffer's form (their breaks made CR LF); recorded for
+    // undo unless `undoable` is false, which clears the history (its positions would be stale).
     void ReplaceSelection(const QByteArray& bytes, bool undoable = true);
 
     // Text from outside (a paste, a drop, an input method) replaces the selection, brought
-    // into the code page: what it lacks becomes '?', its breaks CR LF.
+    // into the encoding (what Windows-1252 lacks becomes '?'), its breaks CR LF.
     void InsertFromOutside(const QString& text);
     // Replaces every non-overlapping occurrence, as one change for undo; returns how many.
     qsizetype ReplaceAll(const QByteArray& pattern, const QByteArray& replacement, bool matchCase,
@@ -124,6 +131,7 @@ class TextView : public QAbstractScrollArea {
     void OfferSelection() const;
 
     EditCore core_;
+    TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Windows1252;
     mutable TextLayout layout_{core_.Buffer()};
     mutable RowMap rowMap_{layout_};
     qreal stickyX_ = -1;

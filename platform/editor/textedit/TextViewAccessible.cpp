@@ -16,6 +16,29 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
     return nullptr;
 }
 
+// How many units of the offered text (UTF-16, as QString counts) the UTF-8 bytes [from, to)
+// make, from a character's start to one's: one a character or stray byte, two beyond the
+// basic plane. An LF counts too: the caller takes off one a CR LF.
+qsizetype Utf8Units(const TextBuffer& b, qsizetype from, qsizetype to) {
+    constexpr qsizetype kChunk = qsizetype{64} * 1024;
+    qsizetype units = 0;
+    for (qsizetype at = from; at < to;) {
+        const qsizetype want = std::min(kChunk, to - at);
+        // A few bytes more, so a sequence that starts in this chunk is seen whole.
+        const QByteArray bytes = b.Read(at, std::min(want + 3, b.Size() - at));
+        const char* const begin = bytes.constData();
+        const char* const end = begin + bytes.size();
+        const char* p = begin;
+        while (p < begin + want) {
+            const int n = TextEncoding::Utf8SequenceLength(p, end);
+            units += n == 4 ? 2 : 1;
+            p += std::max(n, 1);
+        }
+        at += p - begin;
+    }
+    return units;
+}
+
 // Null while the widget is being destroyed.
 TextViewAccessible* InterfaceOf(TextView* view) {
     return dynamic_cast<TextViewAccessible*>(QAccessible::queryAccessibleInterface(view));
@@ -41,11 +64,13 @@ void TextViewAccessible::TextEdited(TextView* view, qsizetype pos, const QByteAr
     // What lies before the change is as it was: its offset holds on either side of it.
     const int offset = iface->ToOffset(pos);
     if (!removed.isEmpty()) {
-        QAccessibleTextRemoveEvent event(view, offset, TextRules::ForDisplay(removed));
+        QAccessibleTextRemoveEvent event(view, offset,
+                                         TextRules::ForDisplay(removed, view->Encoding()));
         QAccessible::updateAccessibility(&event);
     }
     if (!inserted.isEmpty()) {
-        QAccessibleTextInsertEvent event(view, offset, TextRules::ForDisplay(inserted));
+        QAccessibleTextInsertEvent event(view, offset,
+                                         TextRules::ForDisplay(inserted, view->Encoding()));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -72,13 +97,15 @@ TextView* TextViewAccessible::View() const { return static_cast<TextView*>(widge
 int TextViewAccessible::ToOffset(qsizetype pos) const {
     const TextBuffer& b = View()->Buffer();
     pos = std::clamp<qsizetype>(pos, 0, b.Size());
+    const qsizetype units = b.Utf8() ? Utf8Units(b, 0, b.CharStartAt(pos)) : pos;
     // Each line before the position's line ends in a CR LF, which counts once.
-    return static_cast<int>(pos - b.LineOfPosition(pos));
+    return static_cast<int>(units - b.LineOfPosition(pos));
 }
 
 qsizetype TextViewAccessible::ToPosition(int offset) const {
     const TextBuffer& b = View()->Buffer();
     offset = std::clamp(offset, 0, characterCount());
+    if (b.Utf8()) return Utf8PositionOf(offset);
     // The last line starting at or before the offset; line n starts at offset start - n.
     qsizetype lo = 0;
     qsizetype hi = b.LineCount() - 1;
@@ -91,6 +118,38 @@ qsizetype TextViewAccessible::ToPosition(int offset) const {
         }
     }
     return offset + lo;
+}
+
+qsizetype TextViewAccessible::Utf8PositionOf(int offset) const {
+    const TextBuffer& b = View()->Buffer();
+    // The line that holds the offset, then the character in it; inside a pair of surrogates
+    // is the start of its character.
+    qsizetype line = 0;
+    qsizetype lineOffset = 0;  // of the line's start
+    while (line + 1 < b.LineCount()) {
+        const qsizetype next =
+            lineOffset + Utf8Units(b, b.LineStart(line), b.LineEnd(line)) + 1;  // its CR LF once
+        if (next > offset) break;
+        lineOffset = next;
+        ++line;
+    }
+    qsizetype pos = b.LineStart(line);
+    const qsizetype end = b.LineEnd(line);
+    for (qsizetype at = lineOffset; pos < end;) {
+        int length = 0;
+        const char32_t c = b.CharAt(pos, &length);
+        at += c > 0xFFFF ? 2 : 1;
+        if (at > offset) break;
+        pos += length;
+    }
+    return pos;
+}
+
+qsizetype TextViewAccessible::CharEnd(qsizetype pos) const {
+    const TextBuffer& b = View()->Buffer();
+    if (pos >= b.Size()) return pos;
+    if (b.At(pos) == '\r' && pos + 1 < b.Size() && b.At(pos + 1) == '\n') return pos + 2;
+    return pos + b.CharLength(pos);
 }
 
 void* TextViewAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -153,7 +212,7 @@ QString TextViewAccessible::text(int startOffset, int endOffset) const {
     const qsizetype from = ToPosition(startOffset);
     const qsizetype to = ToPosition(endOffset);
     if (to <= from) return QString();
-    return TextRules::ForDisplay(View()->Buffer().Read(from, to - from));
+    return TextRules::ForDisplay(View()->Buffer().Read(from, to - from), View()->Encoding());
 }
 
 void TextViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, int* start,
@@ -164,19 +223,19 @@ void TextViewAccessible::Unit(int offset, QAccessible::TextBoundaryType type, in
     const qsizetype pos = ToPosition(offset);
     switch (type) {
         case QAccessible::CharBoundary:
-            *start = offset;
-            *end = std::min(count, offset + 1);
+            *start = ToOffset(pos);
+            *end = ToOffset(CharEnd(pos));
             return;
         case QAccessible::WordBoundary: {
             qsizetype s = pos;
             qsizetype e = pos;
             const qsizetype lineStart = b.LineStart(b.LineOfPosition(pos));
             const qsizetype lineEnd = b.LineEnd(b.LineOfPosition(pos));
-            while (s > lineStart && TextRules::IsWordByte(b.At(s - 1))) --s;
-            while (e < lineEnd && TextRules::IsWordByte(b.At(e))) ++e;
+            while (s > lineStart && b.IsWordAt(b.CharStartBefore(s))) s = b.CharStartBefore(s);
+            while (e < lineEnd && b.IsWordAt(e)) e += b.CharLength(e);
             *start = ToOffset(s);
             *end = ToOffset(e);
-            if (*start == *end && *end < count) ++*end;  // a break or a mark is a unit alone
+            if (*start == *end) *end = ToOffset(CharEnd(pos));  // a break or a mark is a unit alone
             return;
         }
         case QAccessible::NoBoundary:
@@ -224,13 +283,14 @@ QString TextViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
 
 int TextViewAccessible::characterCount() const {
     const TextBuffer& b = View()->Buffer();
-    return static_cast<int>(b.Size() - (b.LineCount() - 1));
+    const qsizetype units = b.Utf8() ? Utf8Units(b, 0, b.Size()) : b.Size();
+    return static_cast<int>(units - (b.LineCount() - 1));
 }
 
 QRect TextViewAccessible::characterRect(int offset) const {
     QRect r = View()->CaretRect(ToPosition(offset));
     if (r.isNull()) return {};
-    const QRect next = View()->CaretRect(ToPosition(offset + 1));
+    const QRect next = View()->CaretRect(CharEnd(ToPosition(offset)));
     if (!next.isNull() && next.top() == r.top()) r.setRight(std::max(r.left(), next.left() - 1));
     return QRect(View()->viewport()->mapToGlobal(r.topLeft()), r.size());
 }

@@ -61,9 +61,13 @@ class TextViewAccessible : public QAccessibleWidget,
 
   private:
     TextView* View() const;
-    // Offsets of the interface and byte positions of the buffer, both ways.
+    // Offsets of the interface and byte positions of the buffer, both ways. Offsets count the
+    // units of the text offered (UTF-16, as QString does), each CR LF once.
     int ToOffset(qsizetype pos) const;
     qsizetype ToPosition(int offset) const;
+    qsizetype Utf8PositionOf(int offset) const;
+    // The end of the character at pos, a CR LF as one.
+    qsizetype CharEnd(qsizetype pos) const;
     // The unit of the boundary type around the offset: [start, end), in offsets.
     void Unit(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const;
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/CodePage.h"
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 
@@ -100,10 +99,12 @@ void TextView::keyPressEvent(QKeyEvent* e) {
             if (ctrl) return MoveCaret(Buffer().Size(), shift);
             const Row row = Layout().RowOf(line, Caret());
             const bool lastRow = row.end >= Buffer().LineEnd(line);
-            return MoveCaret(lastRow ? row.end : std::max(row.start, row.end - 1), shift);
+            return MoveCaret(
+                lastRow ? row.end : std::max(row.start, Buffer().CharStartBefore(row.end)), shift);
         }
         case Qt::Key_Backspace:
-            return DeleteSelectionOr(core_.PrevChar(Caret()), Caret(), EditHistory::Kind::Deleting);
+            return DeleteSelectionOr(core_.PrevCodePoint(Caret()), Caret(),
+                                     EditHistory::Kind::Deleting);
         case Qt::Key_Delete:
             return DeleteSelectionOr(Caret(), core_.NextChar(Caret()), EditHistory::Kind::Deleting);
         case Qt::Key_Return:
@@ -117,7 +118,8 @@ void TextView::keyPressEvent(QKeyEvent* e) {
             break;
     }
     const QString text = e->text();
-    if (!text.isEmpty() && text[0].isPrint() &&
+    // The first character decides, an emoji's pair of surrogates included.
+    if (!text.isEmpty() && QChar::isPrint(text.toUcs4().value(0)) &&
         !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
         InsertFromOutside(text, EditHistory::Kind::Typing);
         return;
@@ -188,7 +190,7 @@ void TextView::OfferSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (Anchor() == Caret() || !clipboard->supportsSelection()) return;
     const QByteArray bytes = Buffer().Read(SelectionStart(), SelectionEnd() - SelectionStart());
-    clipboard->setText(TextRules::ForDisplay(bytes), QClipboard::Selection);
+    clipboard->setText(TextRules::ForDisplay(bytes, encoding_), QClipboard::Selection);
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -246,8 +248,9 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     // The text around the caret, never more than a few hundred bytes.
     constexpr qsizetype kAround = 256;
     const qsizetype line = Buffer().LineOfPosition(Caret());
-    const qsizetype from = std::max(Buffer().LineStart(line), Caret() - kAround);
-    const qsizetype to = std::min(Buffer().LineEnd(line), Caret() + kAround);
+    const qsizetype from =
+        Buffer().CharStartAt(std::max(Buffer().LineStart(line), Caret() - kAround));
+    const qsizetype to = Buffer().CharStartAt(std::min(Buffer().LineEnd(line), Caret() + kAround));
     switch (query) {
         case Qt::ImEnabled:
             return true;
@@ -256,13 +259,14 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImFont:
             return font();
         case Qt::ImCursorPosition:
-            return static_cast<int>(Caret() - from);
+            return static_cast<int>(ToString(Buffer().Read(from, Caret() - from)).size());
         case Qt::ImAnchorPosition:
-            return static_cast<int>(std::clamp(Anchor(), from, to) - from);
+            return static_cast<int>(
+                ToString(Buffer().Read(from, std::clamp(Anchor(), from, to) - from)).size());
         case Qt::ImSurroundingText:
-            return CodePage::Decode(Buffer().Read(from, to - from));
+            return ToString(Buffer().Read(from, to - from));
         case Qt::ImCurrentSelection:
-            return CodePage::Decode(Buffer().Read(
+            return ToString(Buffer().Read(
                 SelectionStart(), std::min(SelectionEnd() - SelectionStart(), kAround * 4)));
         case Qt::ImHints:
             return static_cast<int>(Qt::ImhMultiLine);

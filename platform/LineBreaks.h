@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+
+// The line breaks of a text file. The editor holds every break as CR LF; a file keeps the
+// style it came with, so a shell script stays LF and a file from another system stays CR LF.
+
+enum class LineBreak { Lf, CrLf, Cr };
+
+// The breaks of some bytes, by kind: a CR LF pair counts once, as one break.
+struct LineBreakCounts {
+    qsizetype crLf = 0;
+    qsizetype lf = 0;  // an LF without a CR before it
+    qsizetype cr = 0;  // a CR without an LF after it
+    qsizetype Total() const { return crLf + lf + cr; }
+};
+
+LineBreakCounts CountLineBreaks(const QByteArray& bytes);
+
+// The style a file is saved in: its most frequent kind of break, and LF, the convention of
+// this system, for a file without any break. A tie goes to LF, then CR LF.
+LineBreak MostFrequentLineBreak(const LineBreakCounts& counts);
+
+// The bytes with every CR LF, lone CR and lone LF made one break of the given style (so LF CR
+// is two breaks). Every other byte, NUL included, is kept. Bytes already in that form are
+// shared, not copied.
+QByteArray ConvertLineBreaks(const QByteArray& bytes, LineBreak style);
+// The same, for bytes whose breaks are already counted.
+QByteArray ConvertLineBreaks(const QByteArray& bytes, const LineBreakCounts& counts,
+                             LineBreak style);
+
+// Every break made CR LF, as the editor holds its text.
+inline QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
+    return ConvertLineBreaks(bytes, LineBreak::CrLf);
+}

@@ -1,0 +1,174 @@
+// Telling a file's encoding, the buffer form of its text and back, and text entering a
+// document in each encoding.
+#include <QTest>
+
+#include "platform/TextEncoding.h"
+#include "tests/support/TestMain.h"
+
+using TextEncoding::Encoding;
+using TextEncoding::FileEncoding;
+
+Q_DECLARE_METATYPE(Encoding)
+
+namespace {
+
+// A page of ordinary prose in Windows-1252: an accented letter every line or two.
+QByteArray FrenchPage() {
+    const QByteArray line(
+        "Le c\xE9l\xE8"
+        "bre caf\xE9 de la gare ferme \xE0 minuit, m\xEAme l'\xE9t\xE9.\r\n");
+    return line.repeated(40);
+}
+QByteArray GermanPage() {
+    const QByteArray line(
+        "Die Stra\xDF"
+        "e f\xFChrt \xFC"
+        "ber die Br\xFC"
+        "cke zum sch\xF6nen Platz.\n");
+    return line.repeated(40);
+}
+
+// UTF-16 of text, with its mark, in the given order.
+QByteArray Utf16(const QString& text, bool bigEndian) {
+    QByteArray out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = static_cast<char>(c.unicode() >> 8);
+        const char lo = static_cast<char>(c.unicode() & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+}  // namespace
+
+class TextEncodingTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // What a file is read as, and what the editor holds of it; saving that gives the file.
+    void filesAreReadAndWrittenBack_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Encoding>("encoding");
+        QTest::addColumn<bool>("mark");
+        QTest::addColumn<QByteArray>("held");
+        using B = QByteArray;
+        const B utf8 =
+            QStringLiteral("Caf\u00E9 \u00FCber na\u00EFve \u4E2D\u6587 \U0001F600").toUtf8();
+        QTest::newRow("empty") << B() << Encoding::Utf8 << false << B();
+        QTest::newRow("ASCII") << B("plain\n") << Encoding::Utf8 << false << B("plain\n");
+        QTest::newRow("UTF-8") << utf8 << Encoding::Utf8 << false << utf8;
+        QTest::newRow("UTF-8 with a mark")
+            << B("\xEF\xBB\xBF") + utf8 << Encoding::Utf8 << true << utf8;
+        QTest::newRow("only a mark") << B("\xEF\xBB\xBF") << Encoding::Utf8 << true << B();
+        QTest::newRow("UTF-8 and a stray byte")
+            << utf8 + B("\xE9 ") + utf8 << Encoding::Utf8 << false << utf8 + B("\xE9 ") + utf8;
+        const B log = B("12:00:01 request served in 3 ms\n").repeated(1024);
+        QTest::newRow("a long log and one Latin-1 byte")
+            << log + B("caf\xE9\n") + log << Encoding::Utf8 << false << log + B("caf\xE9\n") + log;
+        QTest::newRow("NULs") << B("a\0b\0", 4) << Encoding::Utf8 << false << B("a\0b\0", 4);
+        QTest::newRow("French in Windows-1252")
+            << FrenchPage() << Encoding::Windows1252 << false << FrenchPage();
+        QTest::newRow("German in Windows-1252")
+            << GermanPage() << Encoding::Windows1252 << false << GermanPage();
+        QTest::newRow("one accented word in Windows-1252")
+            << B("caf\xE9\n") << Encoding::Windows1252 << false << B("caf\xE9\n");
+        QTest::newRow("a mark before Windows-1252")
+            << B("\xEF\xBB\xBF\xE9t\xE9 \xE0 l'\xEEle") << Encoding::Windows1252 << false
+            << B("\xEF\xBB\xBF\xE9t\xE9 \xE0 l'\xEEle");
+        QTest::newRow("overlong, surrogate, beyond U+10FFFF are no UTF-8")
+            << B("\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80") << Encoding::Windows1252 << false
+            << B("\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80");
+        const QString text = QStringLiteral("h\u00E9\r\n\u4E2D\U0001F600");
+        QTest::newRow("UTF-16 LE")
+            << Utf16(text, false) << Encoding::Utf16Le << true << text.toUtf8();
+        QTest::newRow("UTF-16 BE")
+            << Utf16(text, true) << Encoding::Utf16Be << true << text.toUtf8();
+        QTest::newRow("UTF-16 of odd length")
+            << Utf16(QStringLiteral("ab"), false) + B("!") << Encoding::Utf16Le << true << B("ab");
+        QTest::newRow("UTF-16 with lone surrogates")
+            << B("\xFF\xFE\x00\xD8x\x00\x00\xDC", 8) << Encoding::Utf16Le << true
+            << B("\xED\xA0\x80x\xED\xB0\x80");
+        QTest::newRow("only a UTF-16 mark") << B("\xFE\xFF") << Encoding::Utf16Be << true << B();
+    }
+    void filesAreReadAndWrittenBack() {
+        QFETCH(QByteArray, file);
+        QFETCH(Encoding, encoding);
+        QFETCH(bool, mark);
+        QFETCH(QByteArray, held);
+        const FileEncoding detected = TextEncoding::DetectEncoding(file);
+        QCOMPARE(detected.encoding, encoding);
+        QCOMPARE(detected.byteOrderMark, mark);
+        const QByteArray buffer = TextEncoding::DecodeToBuffer(file, detected);
+        QCOMPARE(buffer, held);
+        QCOMPARE(TextEncoding::EncodeFromBuffer(buffer, detected), file);
+    }
+
+    // Text typed, pasted or composed, as it goes into a document of each encoding.
+    void enteredTextTakesWhatTheEncodingHolds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("windows1252");
+        using B = QByteArray;
+        QTest::newRow("ASCII") << QStringLiteral("a\tb\r\n") << B("a\tb\r\n") << B("a\tb\r\n");
+        QTest::newRow("e acute") << QStringLiteral("\u00E9") << B("\xC3\xA9") << B("\xE9");
+        QTest::newRow("u diaeresis") << QStringLiteral("\u00FC") << B("\xC3\xBC") << B("\xFC");
+        QTest::newRow("euro") << QStringLiteral("\u20AC") << B("\xE2\x82\xAC") << B("\x80");
+        QTest::newRow("CJK") << QStringLiteral("\u4E2D") << B("\xE4\xB8\xAD") << B("?");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F600") << B("\xF0\x9F\x98\x80") << B("?");
+        QTest::newRow("combining mark") << QStringLiteral("e\u0301") << B("e\xCC\x81") << B("e?");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << B("\xEF\xBF\xBD") << B("?");
+        QTest::newRow("a stand-in's character")
+            << QStringLiteral("\u2400") << B("\xE2\x90\x80") << B("?");
+    }
+    void enteredTextTakesWhatTheEncodingHolds() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, windows1252);
+        QCOMPARE(TextEncoding::EncodeEntered(text, Encoding::Utf8), utf8);
+        QCOMPARE(TextEncoding::EncodeEntered(text, Encoding::Utf16Le), utf8);
+        QCOMPARE(TextEncoding::EncodeEntered(text, Encoding::Windows1252), windows1252);
+    }
+
+    // Typed text in a UTF-16 document is saved as its code units.
+    void enteredTextIsSavedInUtf16() {
+        const QString text = QStringLiteral("\u00E9\u4E2D\U0001F600");
+        for (const bool bigEndian : {false, true}) {
+            const FileEncoding encoding{
+                bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le, true, {}};
+            QCOMPARE(TextEncoding::EncodeFromBuffer(
+                         TextEncoding::EncodeEntered(text, encoding.encoding), encoding),
+                     Utf16(text, bigEndian));
+        }
+    }
+
+    void sequenceLengths_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("length");
+        using B = QByteArray;
+        QTest::newRow("ASCII") << B("a") << 1;
+        QTest::newRow("two") << B("\xC3\xA9") << 2;
+        QTest::newRow("three") << B("\xE4\xB8\xAD") << 3;
+        QTest::newRow("four") << B("\xF0\x9F\x98\x80") << 4;
+        QTest::newRow("cut short") << B("\xE4\xB8") << 0;
+        QTest::newRow("lone continuation") << B("\x80") << 0;
+        QTest::newRow("overlong two") << B("\xC1\xBF") << 0;
+        QTest::newRow("overlong three") << B("\xE0\x9F\xBF") << 0;
+        QTest::newRow("overlong four") << B("\xF0\x8F\xBF\xBF") << 0;
+        QTest::newRow("surrogate") << B("\xED\xA0\x80") << 0;
+        QTest::newRow("last before surrogates") << B("\xED\x9F\xBF") << 3;
+        QTest::newRow("U+10FFFF") << B("\xF4\x8F\xBF\xBF") << 4;
+        QTest::newRow("beyond U+10FFFF") << B("\xF4\x90\x80\x80") << 0;
+        QTest::newRow("F5") << B("\xF5\x80\x80\x80") << 0;
+    }
+    void sequenceLengths() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, length);
+        QCOMPARE(
+            TextEncoding::Utf8SequenceLength(bytes.constData(), bytes.constData() + bytes.size()),
+            length);
+    }
+};
+
+QUILLET_TEST_MAIN(TextEncodingTest)
+#include "test_text_encoding.moc"
