@@ -88,6 +88,20 @@ wait_exit() {
     return 1
 }
 
+# wait_bytes FILE EXPECTED_FILE: waits until FILE holds exactly the bytes of EXPECTED_FILE.
+wait_bytes() {
+    local i
+    for i in $(seq 1 100); do
+        cmp -s "$1" "$2" && return 0
+        sleep 0.1
+    done
+    echo "--- $1:" >&2
+    od -c "$1" >&2 || true
+    echo "--- expected:" >&2
+    od -c "$2" >&2
+    return 1
+}
+
 # activate WIN: gives the window the focus and waits until the window manager says it has it.
 activate() {
     local win=$1 i

@@ -8,20 +8,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
 
-# wait_bytes FILE EXPECTED_FILE: waits until FILE holds exactly the bytes of EXPECTED_FILE.
-wait_bytes() {
-    local i
-    for i in $(seq 1 100); do
-        cmp -s "$1" "$2" && return 0
-        sleep 0.1
-    done
-    echo "--- $1:" >&2
-    od -c "$1" >&2 || true
-    echo "--- expected:" >&2
-    od -c "$2" >&2
-    return 1
-}
-
 # open_shot FILE PICTURE: starts the editor with FILE, keeps a picture of its window, and
 # leaves the window's id in WIN and the process id in PID.
 open_shot() {

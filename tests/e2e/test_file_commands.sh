@@ -7,20 +7,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
 
-# wait_bytes FILE EXPECTED_FILE: waits until FILE holds exactly the bytes of EXPECTED_FILE.
-wait_bytes() {
-    local i
-    for i in $(seq 1 100); do
-        cmp -s "$1" "$2" && return 0
-        sleep 0.1
-    done
-    echo "--- $1:" >&2
-    od -c "$1" >&2 || true
-    echo "--- expected:" >&2
-    od -c "$2" >&2
-    return 1
-}
-
 activate() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
     sleep 0.3

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QTest>
 
 // The byte cases of a document file: what is on disk, the editor text it gives (in the buffer
@@ -62,4 +63,16 @@ inline QByteArray InMostFrequentBreaks(QByteArray bytes) {
     bytes.replace("\r\n", "\n");
     bytes.replace('\r', '\n');
     return bytes.replace("\n", style);
+}
+
+// UTF-16 of text, with its mark, in the given order.
+inline QByteArray Utf16(const QString& text, bool bigEndian) {
+    QByteArray out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = static_cast<char>(c.unicode() >> 8);
+        const char lo = static_cast<char>(c.unicode() & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
 }

@@ -7,6 +7,7 @@
 
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
+#include "tests/support/ByteCases.h"
 #include "tests/support/EditorTyping.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
@@ -16,17 +17,6 @@
 namespace {
 
 using B = QByteArray;
-
-B Utf16(const QString& text, bool bigEndian) {
-    B out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
-    for (const QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    }
-    return out;
-}
 
 const QString kUnicodeText = QStringLiteral("Caf\u00E9 \u00FCber\n\u4E2D\u6587 \U0001F600\n");
 const B kFrench("Le caf\xE9 de la gare ferme \xE0 minuit, m\xEAme l'\xE9t\xE9.\r\n");

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "platform/TextEncoding.h"
+#include "tests/support/ByteCases.h"
 #include "tests/support/TestMain.h"
 
 using TextEncoding::Encoding;
@@ -26,18 +27,6 @@ QByteArray GermanPage() {
         "ber die Br\xFC"
         "cke zum sch\xF6nen Platz.\n");
     return line.repeated(40);
-}
-
-// UTF-16 of text, with its mark, in the given order.
-QByteArray Utf16(const QString& text, bool bigEndian) {
-    QByteArray out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
-    for (const QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    }
-    return out;
 }
 
 }  // namespace
