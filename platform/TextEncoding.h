@@ -68,10 +68,11 @@ QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding);
 QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encoding);
 
 // Characters in the buffer's form for the encoding, for text entering the document from outside
-// (TextRules::FromOutside, which also brings its line breaks to CR LF). UTF-8 and UTF-16 take every character as it is, outside the Basic
-// Multilingual Plane and combining marks included (a lone surrogate, which no character is,
-// becomes U+FFFD). Windows-1252 keeps its rule: each character the code page lacks becomes
-// one '?', an emoji included, and so do NUL and the code page's stand-ins.
+// (TextRules::FromOutside, which also brings its line breaks to CR LF). UTF-8 and UTF-16 take every
+// character as it is, outside the Basic Multilingual Plane and combining marks included (a lone
+// surrogate, which no character is, becomes U+FFFD). Windows-1252 keeps its rule: each character
+// the code page lacks becomes one '?', an emoji included, and so do NUL and the code page's
+// stand-ins.
 QByteArray EncodeEntered(const QString& text, Encoding encoding);
 
 // The buffer's bytes as a string (TextRules::ForDisplay for text that leaves the editor).

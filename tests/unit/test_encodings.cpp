@@ -161,8 +161,7 @@ class EncodingsTest : public QObject {
         QTest::newRow("a flag (two regional indicators)")
             << B("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x") << 1 << 8;
         // Enough valid characters for the file to be UTF-8 despite its stray byte.
-        QTest::newRow("a stray byte is one")
-            << B("\xC3\xA9").repeated(8) + B("\xE9x") << 9 << 17;
+        QTest::newRow("a stray byte is one") << B("\xC3\xA9").repeated(8) + B("\xE9x") << 9 << 17;
         QTest::newRow("CR LF is one") << B("\xC3\xA9\r\nx") << 2 << 4;
     }
     void caretMovesByWholeCharacters() {
