@@ -29,7 +29,7 @@ namespace {
 thread_local long allocationsLeft = -1;
 thread_local bool failed = false;
 
-bool ShouldFail() {
+[[maybe_unused]] bool ShouldFail() {  // unused where the sanitizer owns malloc
     if (allocationsLeft < 0) return false;
     if (allocationsLeft == 0) {
         failed = true;
