@@ -95,6 +95,8 @@ class TextLayout {
     // fit.
     qsizetype TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const;
     LongLine& LongLineCache(qsizetype line) const;
+    // Rows(line, first, count) of a wrapped long line, through its cache.
+    std::vector<Row> LongLineRows(qsizetype line, qsizetype first, qsizetype count) const;
 
     const TextBuffer& buffer_;
     bool wrap_ = false;
