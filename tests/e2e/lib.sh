@@ -102,6 +102,8 @@ activate() {
 # close_without_saving PID: Alt+F4 in the editor's window. When the editor has the focus, the
 # Alt key goes down in it first and marks the document modified, and the close asks whether to
 # save: the answer is No. Returns once the question is answered or the editor has ended.
+# A window just activated on a busy machine may not have the keyboard yet and lose the keys:
+# with neither a question nor an end after five seconds, Alt+F4 is pressed again.
 close_without_saving() {
     local pid=$1 i state box
     keys alt+F4
@@ -114,6 +116,7 @@ close_without_saving() {
         fi
         state=$(ps -o stat= -p "$pid" 2>/dev/null || true)
         [[ -z "$state" || "$state" == Z* ]] && return 0
+        ((i % 50 == 0)) && keys alt+F4
         sleep 0.1
     done
 }

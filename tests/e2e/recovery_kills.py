@@ -63,6 +63,39 @@ def journal_text(path):
     return done.stdout
 
 
+def journal_summary(data):
+    """What a journal's records say: its document, its snapshot, its edits; for a failure."""
+    if not data.startswith(b"QUILLETJ1\n"):
+        return "no journal header"
+    at, parts, edits, first = 10, [], 0, None
+    while at + 13 <= len(data):
+        kind = data[at:at + 1]
+        size = int.from_bytes(data[at + 1:at + 9], "little")
+        payload = data[at + 9:at + 9 + size]
+        if len(payload) < size or at + 13 + size > len(data):
+            parts.append(f"a {kind!r} record cut off")
+            break
+        if kind == b"M":
+            fields, p = [], 0
+            for _ in range(3):
+                n = int.from_bytes(payload[p:p + 8], "little")
+                fields.append(payload[p + 8:p + 8 + n].decode(errors="replace"))
+                p += 8 + n
+            parts.append(f"document path {fields[0]!r} title {fields[1]!r}")
+        elif kind == b"S":
+            parts.append(f"snapshot of {size} bytes")
+            edits, first = 0, None
+        elif kind == b"E":
+            edits += 1
+            if first is None:
+                first = (int.from_bytes(payload[0:8], "little"),
+                         int.from_bytes(payload[8:16], "little"))
+        at += 13 + size
+    if edits:
+        parts.append(f"then {edits} edits, the first at {first[0]} removing {first[1]}")
+    return "; ".join(parts)
+
+
 def normal(text):
     return text.replace(b"\r\n", b"\n")
 
@@ -204,6 +237,11 @@ def brought_back(editor, path_on_disk=None, others=()):
             with open(path_on_disk, "rb") as f:
                 return f.read(), False
         return b"", False
+    # The journal as the killed copy left it, to say what it held if the check fails.
+    stats["offered"] = "none found"
+    for j in [j for j in journals() if j not in others][:1]:
+        with open(j, "rb") as f:
+            stats["offered"] = f"{os.path.basename(j)}: {journal_summary(f.read())}"
     editor.answer("alt+y")
     editor.main_window()
     found = [j for j in journals() if j not in others]
@@ -214,19 +252,20 @@ def brought_back(editor, path_on_disk=None, others=()):
     return normal(journal_text(found[0])), True
 
 
-def check(typist, killed_at, text, label):
+def check(typist, killed_at, text, label, offered):
     """The text brought back against the states typed before the kill."""
+    left = f" [the journal offered: {stats['offered']}]" if offered else " [nothing offered]"
     if not text.startswith(typist.base):
         where = ("it ends with it: the keys went to the start"
                  if text.endswith(typist.base) else "")
         fail(f"{label}: the text brought back ({len(text)} bytes) lost the text the run "
-             f"started with ({len(typist.base)} bytes) {where}")
+             f"started with ({len(typist.base)} bytes) {where}{left}")
     tail = text[len(typist.base):]
     before = [(t, s) for t, s in typist.states if s <= killed_at]
     matches = [i for i, (t, _) in enumerate(before) if t == tail]
     if not matches:
         fail(f"{label}: the text brought back ({len(text)} bytes) is no state typed before the "
-             f"kill; its end {tail[-60:]!r}, last typed {before[-1][0][-60:]!r}")
+             f"kill; its end {tail[-60:]!r}, last typed {before[-1][0][-60:]!r}{left}")
     i = matches[-1]
     last = before[-1][0]
     if i == len(before) - 1:
@@ -239,7 +278,8 @@ def check(typist, killed_at, text, label):
     stats["max_loss_ms"] = max(stats["max_loss_ms"], loss_ms)
     stats["max_loss_chars"] = max(stats["max_loss_chars"], loss_chars)
     if loss_ms > 1000:
-        fail(f"{label}: {loss_chars} characters typed {loss_ms:.0f} ms before the kill are lost")
+        fail(f"{label}: {loss_chars} characters typed {loss_ms:.0f} ms before the kill are "
+             f"lost{left}")
     return loss_ms
 
 
@@ -274,7 +314,7 @@ def kills(count, first_args, path, label):
         text, offered = brought_back(editor, path)
         if offered:
             stats["brought_back"] += 1
-        check(typist, killed_at, text, f"{label} {n + 1}")
+        check(typist, killed_at, text, f"{label} {n + 1}", offered)
         if not offered and path:
             # Killed before its first change was on disk: the file is opened again, as the
             # user would.

@@ -186,6 +186,55 @@ class RecoveryJournalTest : public QObject {
         QCOMPARE(JournalsIn(folder), QStringList());
     }
 
+    // A journal that cannot be written in full leaves the one it was to replace as it was:
+    // the text on disk is never older than the last whole journal.
+    void failedReplacementKeepsOldJournal_data() {
+        QTest::addColumn<bool>("compaction");
+        QTest::newRow("a left journal taken over") << false;
+        QTest::newRow("a compaction") << true;
+    }
+
+    void failedReplacementKeepsOldJournal() {
+        QFETCH(bool, compaction);
+        const QString folder = Folder();
+        const DocumentInfo info{Path(QStringLiteral("big.txt")), QStringLiteral("big.txt"),
+                                QStringLiteral("big.txt")};
+        const QByteArray base = QByteArray("The quick brown fox\r\n").repeated(5000);
+        recovery::JournalWriter writer(folder, std::chrono::milliseconds(5));
+        QString old;
+        QByteArray expected = base;
+        if (compaction) {
+            writer.Begin(base, info);
+            writer.Edit(base.size(), 0, "typed");
+            expected += "typed";
+            writer.Flush();
+            old = writer.Path();
+        } else {
+            QVERIFY(recovery::EnsureJournalFolder(folder));
+            old = folder + QStringLiteral("/left") + recovery::JournalSuffix();
+            WriteBytes(old, Journal(base, {Edit(base.size(), 0, "typed")}));
+            expected = base + "typed";
+        }
+        // The new journal's file cannot be made: as if the run ended before it was whole.
+        QVERIFY(QDir().mkpath(old + recovery::TempSuffix()));
+        if (compaction) {
+            writer.Compact(expected);
+            writer.Edit(expected.size(), 0, " more");
+            expected += " more";
+        } else {
+            writer.Begin(expected, info, old);
+        }
+        writer.Flush();
+        QVERIFY(writer.Failed());
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(BytesOf(old));
+        QVERIFY(r);
+        QCOMPARE(r->text.size(), expected.size());
+        QCOMPARE(r->text, expected);
+        QVERIFY(QDir(old + recovery::TempSuffix()).removeRecursively());
+        writer.Discard();
+        writer.Flush();
+    }
+
     // Edits beyond the bound ask for a compaction; the main window then makes one.
     void compactionIsAsked() {
         recovery::JournalWriter writer(Folder(), std::chrono::milliseconds(5));
