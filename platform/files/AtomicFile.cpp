@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <utility>
 
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileSizeSignal.h"
@@ -83,8 +84,8 @@ bool Publish(int dirFd, int fd, const QByteArray& name) {
 
 }  // namespace
 
-TReplacement::TReplacement(int dir, const QByteArray& name, const QByteArray& bytes, int model)
-    : name_(name) {
+TReplacement::TReplacement(int dir, QByteArray name, const QByteArray& bytes, int model)
+    : name_(std::move(name)) {
     if (name_.isEmpty()) return;
     dir_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (dir_ < 0) return;

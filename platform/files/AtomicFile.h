@@ -27,7 +27,7 @@ class TReplacement {
     // (owner, group, mode, extended attributes and ACL): Prepared() is CannotKeep when one of
     // them cannot be given to the new file. A `model` of -1 makes a new file, with the rights
     // any new file of the user gets.
-    TReplacement(int dir, const QByteArray& name, const QByteArray& bytes, int model);
+    TReplacement(int dir, QByteArray name, const QByteArray& bytes, int model);
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;

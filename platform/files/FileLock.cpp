@@ -1,14 +1,14 @@
 #include "platform/files/FileLock.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 
 namespace {
 
@@ -20,7 +20,7 @@ int LockOperation(FileLock::Mode mode) {
 // waits, and nothing else in the editor uses this one.
 int WakeSignal() { return SIGRTMAX - 1; }
 
-void WakeUp(int) {}
+void WakeUp(int /*signal*/) {}
 
 // A timer that interrupts a blocking call of this thread after a while, and every 20 ms after
 // that, so a wait that began only after the first signal still ends. Blocking in

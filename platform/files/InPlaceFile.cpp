@@ -20,7 +20,7 @@
 namespace {
 
 constexpr qsizetype kChunk = 1 << 20;
-constexpr char kMagic[] = "kept-copy 1";
+constexpr const char* kMagic = "kept-copy 1";
 
 bool WriteAt(int fd, const char* data, qsizetype size, off_t at) {
     while (size > 0) {
@@ -92,12 +92,16 @@ bool ReadHeader(int fd, THeader& h) {
     if (eol < 0) return false;
     const QList<QByteArray> fields = head.left(eol).split(' ');
     if (fields.size() != 6 || fields[0] + ' ' + fields[1] != kMagic) return false;
-    bool ok[4] = {};
-    h.Device = fields[2].toULongLong(&ok[0]);
-    h.Inode = fields[3].toULongLong(&ok[1]);
-    h.Size = fields[4].toLongLong(&ok[2]);
-    const qint64 pathSize = fields[5].toLongLong(&ok[3]);
-    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || pathSize <= 0 || pathSize > 65536) return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    bool sizeOk = false;
+    bool pathSizeOk = false;
+    h.Device = fields[2].toULongLong(&deviceOk);
+    h.Inode = fields[3].toULongLong(&inodeOk);
+    h.Size = fields[4].toLongLong(&sizeOk);
+    const qint64 pathSize = fields[5].toLongLong(&pathSizeOk);
+    if (!(deviceOk && inodeOk && sizeOk && pathSizeOk) || pathSize <= 0 || pathSize > 65536)
+        return false;
     h.Path.resize(pathSize);
     if (::pread(fd, h.Path.data(), static_cast<size_t>(pathSize), eol + 1) != pathSize)
         return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QList>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -49,48 +50,63 @@ std::optional<QByteArray> WorkingFolder() {
     return cwd == "/" ? QByteArray() : cwd;
 }
 
+// The folder a path is walked from: the root for an absolute path, else the working folder.
+std::optional<QByteArray> StartFolder(const QByteArray& path) {
+    if (path.startsWith('/')) return QByteArray();
+    return WorkingFolder();
+}
+
+// A walk down a path: the folder reached so far, the parts still to go, the links followed.
+struct TWalk {
+    QByteArray Folder;
+    QList<QByteArray> Rest;
+    int Hops = 0;
+};
+
+// Puts the parts the link `candidate` names in front of the rest of the walk; false when the
+// rule refuses the link.
+bool FollowLink(TWalk& walk, const QByteArray& candidate, const struct stat& link) {
+    struct stat parent {};
+    if (::stat(Native(walk.Folder).constData(), &parent) != 0) return false;
+    if (!MayFollow(parent, link) || ++walk.Hops > kMaxLinkHops) return false;
+    struct stat named {};
+    const bool dangling = ::stat(candidate.constData(), &named) != 0;
+    if (dangling && walk.Rest.isEmpty() && OpenToEveryone(parent)) return false;
+    const auto text = LinkText(candidate);
+    if (!text) return false;
+    if (text->startsWith('/')) walk.Folder.clear();
+    walk.Rest = Parts(*text) + walk.Rest;
+    return true;
+}
+
 }  // namespace
 
 std::optional<TWriteTarget> ResolveWriteTarget(const QByteArray& path) {
     if (path.isEmpty()) return std::nullopt;
-    QByteArray folder;
-    if (!path.startsWith('/')) {
-        const auto cwd = WorkingFolder();
-        if (!cwd) return std::nullopt;
-        folder = *cwd;
-    }
-    QList<QByteArray> rest = Parts(path);
-    int hops = 0;
-    while (!rest.isEmpty()) {
-        const QByteArray part = rest.takeFirst();
+    const auto start = StartFolder(path);
+    if (!start) return std::nullopt;
+    TWalk walk{*start, Parts(path)};
+    while (!walk.Rest.isEmpty()) {
+        const QByteArray part = walk.Rest.takeFirst();
         if (part == ".") continue;
         if (part == "..") {
-            folder.truncate(std::max<qsizetype>(folder.lastIndexOf('/'), 0));
+            walk.Folder.truncate(std::max<qsizetype>(walk.Folder.lastIndexOf('/'), 0));
             continue;
         }
-        const QByteArray candidate = Join(folder, part);
+        const QByteArray candidate = Join(walk.Folder, part);
         struct stat st {};
         if (::lstat(candidate.constData(), &st) != 0) {
             // Only the last part may be missing: it is the file to create.
-            if (errno != ENOENT || !rest.isEmpty()) return std::nullopt;
-            return TWriteTarget{folder, part, false};
+            if (errno != ENOENT || !walk.Rest.isEmpty()) return std::nullopt;
+            return TWriteTarget{walk.Folder, part, false};
         }
         if (S_ISLNK(st.st_mode)) {
-            struct stat parent {};
-            if (::stat(Native(folder).constData(), &parent) != 0) return std::nullopt;
-            if (!MayFollow(parent, st) || ++hops > kMaxLinkHops) return std::nullopt;
-            struct stat named {};
-            const bool dangling = ::stat(candidate.constData(), &named) != 0;
-            if (dangling && rest.isEmpty() && OpenToEveryone(parent)) return std::nullopt;
-            const auto text = LinkText(candidate);
-            if (!text) return std::nullopt;
-            if (text->startsWith('/')) folder.clear();
-            rest = Parts(*text) + rest;
+            if (!FollowLink(walk, candidate, st)) return std::nullopt;
             continue;
         }
-        if (rest.isEmpty()) return TWriteTarget{folder, part, true};
+        if (walk.Rest.isEmpty()) return TWriteTarget{walk.Folder, part, true};
         if (!S_ISDIR(st.st_mode)) return std::nullopt;
-        folder = candidate;
+        walk.Folder = candidate;
     }
     return std::nullopt;
 }

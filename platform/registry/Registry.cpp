@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -33,10 +34,8 @@ QString Folder(const QString& file) { return QFileInfo(file).absolutePath(); }
 
 bool ValidPath(const QString& path) {
     if (path.isEmpty()) return true;
-    for (const QString& part : path.split(u'\\')) {
-        if (part.isEmpty()) return false;
-    }
-    return true;
+    const QStringList parts = path.split(u'\\');
+    return std::ranges::none_of(parts, &QString::isEmpty);
 }
 
 // A free name beside the hive for a file that does not parse:

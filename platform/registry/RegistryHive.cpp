@@ -181,6 +181,24 @@ std::optional<QString> SectionPath(const QByteArray& line) {
     return path;
 }
 
+// A `"name"=data` or `@=data` line, the default value's name being empty.
+std::optional<TRegValue> ParseValueLine(const QByteArray& line) {
+    QString name;
+    qsizetype pos = 0;
+    if (line.startsWith('@')) {
+        pos = 1;
+    } else {
+        const auto raw = Unquote(line, pos);
+        if (!raw) return std::nullopt;
+        name = CodePage::Decode(*raw);
+    }
+    if (pos >= line.size() || line[pos] != '=') return std::nullopt;
+    auto value = ParseData(line.mid(pos + 1));
+    if (!value) return std::nullopt;
+    value->Name = name;
+    return value;
+}
+
 }  // namespace
 
 const TRegValue* TRegKey::Find(const QString& name) const {
@@ -248,19 +266,8 @@ std::optional<TRegHive> TRegHive::Parse(const QByteArray& text, int* badLine) {
             continue;
         }
         if (!keyPath) return fail();
-        QString name;
-        qsizetype pos = 0;
-        if (line.startsWith('@')) {
-            pos = 1;
-        } else {
-            const auto raw = Unquote(line, pos);
-            if (!raw) return fail();
-            name = CodePage::Decode(*raw);
-        }
-        if (pos >= line.size() || line[pos] != '=') return fail();
-        auto value = ParseData(line.mid(pos + 1));
+        auto value = ParseValueLine(line);
         if (!value) return fail();
-        value->Name = name;
         hive.Ensure(*keyPath).Put(std::move(*value));
     }
     if (!header) {

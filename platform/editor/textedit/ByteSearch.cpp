@@ -1,5 +1,6 @@
 #include "platform/editor/textedit/ByteSearch.h"
 
+#include <array>
 #include <cstring>
 
 #include <QString>
@@ -71,10 +72,10 @@ qsizetype FindFolded(const char* text, qsizetype from, qsizetype to, const QByte
                      qsizetype& next, const ByteClasses& classes) {
     const auto& fold = classes.fold;
     const qsizetype m = pattern.size();
-    unsigned char pat[256];
+    std::array<unsigned char, 256> pat;  // a pattern is at most 255 bytes
     for (qsizetype i = 0; i < m; ++i) pat[i] = fold[static_cast<unsigned char>(pattern[i])];
-    qsizetype shift[256];
-    for (auto& s : shift) s = m;
+    std::array<qsizetype, 256> shift;
+    shift.fill(m);
     for (qsizetype i = 0; i + 1 < m; ++i) shift[pat[i]] = m - 1 - i;
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     for (qsizetype i = from; i + m <= to;) {

@@ -72,7 +72,7 @@ qsizetype EditCore::ReplaceAll(const QByteArray& pattern, const QByteArray& repl
         const QByteArray insert = TextBuffer::NormalizeBreaks(replacement);
         // What the result needs, checked before any of it is taken: a text past the buffer's
         // capacity is refused as the buffer would refuse it.
-        const qsizetype hits = static_cast<qsizetype>(found.size());
+        const auto hits = static_cast<qsizetype>(found.size());
         const qsizetype growth = insert.size() - pattern.size();
         if (growth > 0 && hits > (buffer_.Capacity() - size) / growth) TextTooLarge();
         span.reserve(to - from + hits * growth);

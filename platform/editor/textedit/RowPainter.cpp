@@ -35,6 +35,20 @@ void DrawAlone(QPainter& p, const TextLayout& layout, const TextLayout::Char& c,
     }
 }
 
+// A selected line break shows as a selected space after the last row of its line, `x` being
+// where the row's text ends.
+void DrawSelectedBreak(QPainter& p, const TextLayout& layout, const TextLayout::Row& row,
+                       const RowStyle& s, qreal x) {
+    const TextBuffer& buffer = layout.Buffer();
+    const bool lastOfLine = row.end == buffer.LineEnd(row.line);
+    if (lastOfLine && row.end >= s.selStart && row.end < s.selEnd &&
+        row.line + 1 < buffer.LineCount()) {
+        p.fillRect(
+            QRectF(s.left + x - s.scrollX, s.top, layout.Advance(' ', x), layout.LineHeight()),
+            s.highlight);
+    }
+}
+
 }  // namespace
 
 RowDrawn DrawRow(QPainter& p, const TextLayout& layout, const TextLayout::Row& row,
@@ -81,12 +95,7 @@ RowDrawn DrawRow(QPainter& p, const TextLayout& layout, const TextLayout::Row& r
         return true;
     });
     flush();
-    const bool lastOfLine = row.end == buffer.LineEnd(row.line);
-    if (lastOfLine && row.end >= s.selStart && row.end < s.selEnd &&
-        row.line + 1 < buffer.LineCount()) {
-        p.fillRect(QRectF(s.left + x - s.scrollX, top, layout.Advance(' ', x), lineHeight),
-                   s.highlight);
-    }
+    DrawSelectedBreak(p, layout, row, s, x);
     return {at, x};
 }
 

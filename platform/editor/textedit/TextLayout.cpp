@@ -185,6 +185,28 @@ TextLayout::LongLine& TextLayout::LongLineCache(qsizetype line) const {
     return longLine_;
 }
 
+std::vector<TextLayout::Row> TextLayout::LongLineRows(qsizetype line, qsizetype first,
+                                                      qsizetype count) const {
+    const qsizetype end = buffer_.LineEnd(line);
+    LongLine& c = LongLineCache(line);
+    while (!c.complete && static_cast<qsizetype>(c.rowStarts.size()) <= first + count) {
+        const qsizetype next = RowEnd(c.rowStarts.back(), end);
+        if (next >= end) {
+            c.complete = true;
+        } else {
+            c.rowStarts.push_back(next);
+        }
+    }
+    std::vector<Row> rows;
+    const auto n = static_cast<qsizetype>(c.rowStarts.size());
+    for (qsizetype r = first; r < std::min(n, first + count); ++r) {
+        const qsizetype rowEnd = r + 1 < n ? c.rowStarts[static_cast<size_t>(r + 1)] : end;
+        if (r + 1 >= n && !c.complete) break;
+        rows.push_back({line, c.rowStarts[static_cast<size_t>(r)], rowEnd});
+    }
+    return rows;
+}
+
 std::vector<TextLayout::Row> TextLayout::Rows(qsizetype line, qsizetype first,
                                               qsizetype count) const {
     std::vector<Row> rows;
@@ -194,24 +216,7 @@ std::vector<TextLayout::Row> TextLayout::Rows(qsizetype line, qsizetype first,
         if (first == 0 && count > 0) rows.push_back({line, start, end});
         return rows;
     }
-    if (end - start > kLongLine) {
-        LongLine& c = LongLineCache(line);
-        while (!c.complete && static_cast<qsizetype>(c.rowStarts.size()) <= first + count) {
-            const qsizetype next = RowEnd(c.rowStarts.back(), end);
-            if (next >= end) {
-                c.complete = true;
-            } else {
-                c.rowStarts.push_back(next);
-            }
-        }
-        const auto n = static_cast<qsizetype>(c.rowStarts.size());
-        for (qsizetype r = first; r < std::min(n, first + count); ++r) {
-            const qsizetype rowEnd = r + 1 < n ? c.rowStarts[static_cast<size_t>(r + 1)] : end;
-            if (r + 1 >= n && !c.complete) break;
-            rows.push_back({line, c.rowStarts[static_cast<size_t>(r)], rowEnd});
-        }
-        return rows;
-    }
+    if (end - start > kLongLine) return LongLineRows(line, first, count);
     qsizetype at = start;
     for (qsizetype r = 0; r < first + count; ++r) {
         const qsizetype next = RowEnd(at, end);

@@ -147,6 +147,8 @@ class TextLayout {
         if (n == 0) return {pos, 1, b, true};
         return {pos, n, TextEncoding::DecodeUtf8(p, n), false};
     }
+    // Rows(line, first, count) of a wrapped long line, through its cache.
+    std::vector<Row> LongLineRows(qsizetype line, qsizetype first, qsizetype count) const;
 
     const TextBuffer& buffer_;
     bool wrap_ = false;

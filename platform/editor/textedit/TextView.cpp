@@ -268,3 +268,6 @@ bool TextView::event(QEvent* e) {
 }
 
 }  // namespace textedit
+
+// moc's code for TextView, compiled with it rather than in a file of moc's own.
+#include "moc_TextView.cpp"  // NOLINT(bugprone-suspicious-include)

@@ -10,7 +10,12 @@
 #include "platform/editor/textedit/RowMap.h"
 #include "platform/editor/textedit/TextLayout.h"
 
+class QPainter;
+
 namespace textedit {
+
+struct RowStyle;
+struct RowDrawn;
 
 // The editing widget for 8-bit text: the text of an EditCore shown through a TextLayout, laid
 // out only where it is on screen. With word wrap the vertical scroll bar counts screen rows (a
@@ -116,13 +121,26 @@ class TextView : public QAbstractScrollArea {
     void InsertFromOutside(const QString& text, EditHistory::Kind kind);
     void MoveCaret(qsizetype pos, bool extend);
     qsizetype VerticalMove(qsizetype pos, qsizetype rows) const;
+    // The keys keyPressEvent hands on: each does what its key does and says whether the key
+    // was one of its own.
+    bool ShortcutKey(const QKeyEvent& e);
+    bool CaretKey(int key, bool shift, bool ctrl);
+    bool EditKey(int key);
+    // The rows [firstRow, lastRow] of the screen in `style`; true when a row shown widened
+    // the text, so the scroll range must grow.
+    bool DrawRows(QPainter& p, RowStyle style, int firstRow, int lastRow);
+    // Without wrap, widens the text to take in a row drawn; true when it did.
+    bool TakeInWidth(const Row& row, const RowDrawn& drawn);
+    // The caret, or the composition in progress at it.
+    void DrawCaret(QPainter& p, const QColor& color);
     void UpdateScrollBars();
     int VisibleRows() const;
     // With wrap: the rows of the text at the viewport's present width.
     RowMap& Rows() const;
     // With wrap: the number of the top row on the screen, counted from the top of the text.
     qsizetype TopRowNumber() const;
-    void ScrollRows(qsizetype rows);
+    // Moves the top of the screen down n rows (up when n is negative), within the text.
+    void ScrollRows(qsizetype n);
     void RestartBlink();
     void UpdateCaret();
     // Tells assistive technology what changed.

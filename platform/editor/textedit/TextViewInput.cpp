@@ -51,22 +51,31 @@ qsizetype TextView::VerticalMove(qsizetype pos, qsizetype rows) const {
     return Layout().PositionAtX(row, x);
 }
 
-void TextView::keyPressEvent(QKeyEvent* e) {
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    if (e == QKeySequence::Copy) return Copy();
-    if (e == QKeySequence::Cut) return Cut();
-    if (e == QKeySequence::Paste) return Paste();
-    if (e == QKeySequence::SelectAll) return SelectAll();
-    if (e == QKeySequence::Undo) return Undo();
-    if (e == QKeySequence::Redo) return Redo();
-    if (e == QKeySequence::DeleteStartOfWord) {
-        return DeleteSelectionOr(core_.PrevWord(Caret()), Caret(), EditHistory::Kind::Other);
+bool TextView::ShortcutKey(const QKeyEvent& e) {
+    if (e.matches(QKeySequence::Copy)) {
+        Copy();
+    } else if (e.matches(QKeySequence::Cut)) {
+        Cut();
+    } else if (e.matches(QKeySequence::Paste)) {
+        Paste();
+    } else if (e.matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (e.matches(QKeySequence::Undo)) {
+        Undo();
+    } else if (e.matches(QKeySequence::Redo)) {
+        Redo();
+    } else if (e.matches(QKeySequence::DeleteStartOfWord)) {
+        DeleteSelectionOr(core_.PrevWord(Caret()), Caret(), EditHistory::Kind::Other);
+    } else if (e.matches(QKeySequence::DeleteEndOfWord)) {
+        DeleteSelectionOr(Caret(), core_.NextWord(Caret()), EditHistory::Kind::Other);
+    } else {
+        return false;
     }
-    if (e == QKeySequence::DeleteEndOfWord) {
-        return DeleteSelectionOr(Caret(), core_.NextWord(Caret()), EditHistory::Kind::Other);
-    }
+    return true;
+}
 
+bool TextView::CaretKey(int key, bool shift, bool ctrl) {
+    // Up and down keep the x the caret had before the first of them.
     auto keepSticky = [this](qsizetype pos, bool extend) {
         const qsizetype line = Buffer().LineOfPosition(Caret());
         const qreal x =
@@ -75,48 +84,80 @@ void TextView::keyPressEvent(QKeyEvent* e) {
         stickyX_ = x;
     };
     const qsizetype line = Buffer().LineOfPosition(Caret());
-    switch (e->key()) {
+    switch (key) {
         case Qt::Key_Left:
-            if (!shift && Anchor() != Caret() && !ctrl) return MoveCaret(SelectionStart(), false);
-            return MoveCaret(ctrl ? core_.PrevWord(Caret()) : core_.PrevChar(Caret()), shift);
+            if (!shift && Anchor() != Caret() && !ctrl) {
+                MoveCaret(SelectionStart(), false);
+            } else {
+                MoveCaret(ctrl ? core_.PrevWord(Caret()) : core_.PrevChar(Caret()), shift);
+            }
+            return true;
         case Qt::Key_Right:
-            if (!shift && Anchor() != Caret() && !ctrl) return MoveCaret(SelectionEnd(), false);
-            return MoveCaret(ctrl ? core_.NextWord(Caret()) : core_.NextChar(Caret()), shift);
+            if (!shift && Anchor() != Caret() && !ctrl) {
+                MoveCaret(SelectionEnd(), false);
+            } else {
+                MoveCaret(ctrl ? core_.NextWord(Caret()) : core_.NextChar(Caret()), shift);
+            }
+            return true;
         case Qt::Key_Up:
-            return keepSticky(VerticalMove(Caret(), -1), shift);
+            keepSticky(VerticalMove(Caret(), -1), shift);
+            return true;
         case Qt::Key_Down:
-            return keepSticky(VerticalMove(Caret(), 1), shift);
+            keepSticky(VerticalMove(Caret(), 1), shift);
+            return true;
         case Qt::Key_PageUp:
             ScrollRows(-(VisibleRows() - 1));
-            return keepSticky(VerticalMove(Caret(), -(VisibleRows() - 1)), shift);
+            keepSticky(VerticalMove(Caret(), -(VisibleRows() - 1)), shift);
+            return true;
         case Qt::Key_PageDown:
             ScrollRows(VisibleRows() - 1);
-            return keepSticky(VerticalMove(Caret(), VisibleRows() - 1), shift);
+            keepSticky(VerticalMove(Caret(), VisibleRows() - 1), shift);
+            return true;
         case Qt::Key_Home:
-            if (ctrl) return MoveCaret(0, shift);
-            return MoveCaret(Layout().RowOf(line, Caret()).start, shift);
+            MoveCaret(ctrl ? 0 : Layout().RowOf(line, Caret()).start, shift);
+            return true;
         case Qt::Key_End: {
-            if (ctrl) return MoveCaret(Buffer().Size(), shift);
+            if (ctrl) {
+                MoveCaret(Buffer().Size(), shift);
+                return true;
+            }
             const Row row = Layout().RowOf(line, Caret());
             const bool lastRow = row.end >= Buffer().LineEnd(line);
-            return MoveCaret(
-                lastRow ? row.end : std::max(row.start, Buffer().CharStartBefore(row.end)), shift);
+            MoveCaret(lastRow ? row.end : std::max(row.start, Buffer().CharStartBefore(row.end)),
+                      shift);
+            return true;
         }
+        default:
+            return false;
+    }
+}
+
+bool TextView::EditKey(int key) {
+    switch (key) {
         case Qt::Key_Backspace:
-            return DeleteSelectionOr(core_.PrevCodePoint(Caret()), Caret(),
-                                     EditHistory::Kind::Deleting);
+            DeleteSelectionOr(core_.PrevCodePoint(Caret()), Caret(), EditHistory::Kind::Deleting);
+            return true;
         case Qt::Key_Delete:
-            return DeleteSelectionOr(Caret(), core_.NextChar(Caret()), EditHistory::Kind::Deleting);
+            DeleteSelectionOr(Caret(), core_.NextChar(Caret()), EditHistory::Kind::Deleting);
+            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return Insert("\r\n", EditHistory::Kind::Typing);
+            Insert("\r\n", EditHistory::Kind::Typing);
+            return true;
         case Qt::Key_Tab:
-            return Insert("\t", EditHistory::Kind::Typing);
+            Insert("\t", EditHistory::Kind::Typing);
+            return true;
         case Qt::Key_Backtab:
-            return;
+            return true;
         default:
-            break;
+            return false;
     }
+}
+
+void TextView::keyPressEvent(QKeyEvent* e) {
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ShortcutKey(*e) || CaretKey(e->key(), shift, ctrl) || EditKey(e->key())) return;
     const QString text = e->text();
     // The first character decides, an emoji's pair of surrogates included.
     if (!text.isEmpty() && QChar::isPrint(text.toUcs4().value(0)) &&
@@ -208,7 +249,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* e) {
 void TextView::wheelEvent(QWheelEvent* e) {
     const int steps = e->angleDelta().y() / 120;
     if (steps != 0) {
-        ScrollRows(-steps * QApplication::wheelScrollLines());
+        ScrollRows(-qsizetype(steps) * QApplication::wheelScrollLines());
     } else if (!layout_.Wrap() && e->angleDelta().x() != 0) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - e->angleDelta().x() / 2);
     }

@@ -111,7 +111,7 @@ qsizetype TextView::TopRowNumber() const {
     return Rows().RowsBefore(topLine_) + std::min(topRow_, counted - 1);
 }
 
-void TextView::scrollContentsBy(int, int) {
+void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
     const qsizetype value = verticalScrollBar()->value();
     if (layout_.Wrap()) {
         if (value != TopRowNumber()) {
@@ -178,7 +178,8 @@ QRect TextView::CaretRect(qsizetype pos) const {
     if (y > visible) return {};
     const qreal x =
         kMargin + Layout().XOf(row, pos) - (layout_.Wrap() ? 0 : horizontalScrollBar()->value());
-    return QRect(static_cast<int>(x), static_cast<int>(kMargin + y * layout_.LineHeight()), 1,
+    return QRect(static_cast<int>(x),
+                 static_cast<int>(kMargin + static_cast<qreal>(y) * layout_.LineHeight()), 1,
                  static_cast<int>(layout_.LineHeight()));
 }
 
@@ -205,6 +206,58 @@ qsizetype TextView::PositionAt(QPoint point) const {
 
 // ---- drawing ----
 
+bool TextView::DrawRows(QPainter& p, RowStyle style, int firstRow, int lastRow) {
+    const TextLayout& layout = Layout();
+    const qreal lineHeight = layout.LineHeight();
+    qsizetype line = topLine_;
+    qsizetype first = topRow_;
+    int y = 0;
+    bool widened = false;
+    while (y <= lastRow && line < Buffer().LineCount()) {
+        const std::vector<Row> rows = layout.Rows(line, first, lastRow - y + 1);
+        for (const Row& row : rows) {
+            if (y >= firstRow) {
+                style.top = kMargin + y * lineHeight;
+                const RowDrawn drawn = DrawRow(p, layout, row, style);
+                widened = TakeInWidth(row, drawn) || widened;
+            }
+            ++y;
+            if (y > lastRow) break;
+        }
+        ++line;
+        first = 0;
+    }
+    return widened;
+}
+
+bool TextView::TakeInWidth(const Row& row, const RowDrawn& drawn) {
+    if (layout_.Wrap()) return false;
+    // The scroll range takes in the whole of every line shown (a long line's width is measured
+    // once: an edit inside it keeps the old width, since the range never shrinks and the
+    // caret's own x widens it).
+    const qreal width = drawn.end < row.end ? Layout().RowWidth(row) : drawn.x;
+    if (width <= widest_) return false;
+    widest_ = width;
+    return true;
+}
+
+void TextView::DrawCaret(QPainter& p, const QColor& color) {
+    const QRect caret = CaretRect(Caret());
+    if (caret.isNull()) return;
+    const TextLayout& layout = Layout();
+    if (!preedit_.isEmpty()) {
+        // The composition in progress, underlined over the text at the caret.
+        const QRectF box(caret.left(), caret.top(), p.fontMetrics().horizontalAdvance(preedit_),
+                         layout.LineHeight());
+        p.fillRect(box, palette().color(QPalette::Base));
+        p.setPen(color);
+        p.drawText(QPointF(box.left(), box.top() + layout.Ascent()), preedit_);
+        p.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
+    } else if (hasFocus() && caretShown_) {
+        p.fillRect(caret, color);
+    }
+}
+
 void TextView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const QPalette& pal = palette();
@@ -223,46 +276,8 @@ void TextView::paintEvent(QPaintEvent* e) {
     const qreal lineHeight = layout.LineHeight();
     const int firstRow = std::max(0, static_cast<int>((e->rect().top() - kMargin) / lineHeight));
     const int lastRow = static_cast<int>((e->rect().bottom() - kMargin) / lineHeight);
-
-    qsizetype line = topLine_;
-    qsizetype first = topRow_;
-    int y = 0;
-    bool widened = false;
-    while (y <= lastRow && line < Buffer().LineCount()) {
-        const std::vector<Row> rows = layout.Rows(line, first, lastRow - y + 1);
-        for (const Row& row : rows) {
-            if (y >= firstRow) {
-                style.top = kMargin + y * lineHeight;
-                const RowDrawn drawn = DrawRow(p, layout, row, style);
-                if (!layout.Wrap()) {
-                    // The scroll range takes in the whole of every line shown (a long line's
-                    // width is measured once: an edit inside it keeps the old width, since
-                    // the range never shrinks and the caret's own x widens it).
-                    const qreal width = drawn.end < row.end ? layout.RowWidth(row) : drawn.x;
-                    if (width > widest_) {
-                        widest_ = width;
-                        widened = true;
-                    }
-                }
-            }
-            ++y;
-            if (y > lastRow) break;
-        }
-        ++line;
-        first = 0;
-    }
-    const QRect caret = CaretRect(Caret());
-    if (!preedit_.isEmpty() && !caret.isNull()) {
-        // The composition in progress, underlined over the text at the caret.
-        const QRectF box(caret.left(), caret.top(), p.fontMetrics().horizontalAdvance(preedit_),
-                         lineHeight);
-        p.fillRect(box, pal.color(QPalette::Base));
-        p.setPen(style.text);
-        p.drawText(QPointF(box.left(), box.top() + layout.Ascent()), preedit_);
-        p.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
-    } else if (hasFocus() && caretShown_ && !caret.isNull()) {
-        p.fillRect(caret, style.text);
-    }
+    const bool widened = DrawRows(p, style, firstRow, lastRow);
+    DrawCaret(p, style.text);
     if (widened) UpdateScrollBars();
 }
 
