@@ -119,6 +119,13 @@ class TestTextEditBuffer : public QObject {
         QCOMPARE(b.Text(), QByteArray("01XY4abc56789"));
         QCOMPARE(b.Read(3, 5), QByteArray("Y4abc"));
         QCOMPARE(b.At(5), 'a');
+        // Spans come in order, one per stored piece, and stop when asked to.
+        QStringList spans;
+        b.ForEachSpan(1, 100, [&spans](const char* data, qsizetype n) {
+            spans << QString::fromLatin1(data, n);
+            return spans.size() < 4;
+        });
+        QCOMPARE(spans, QStringList({"1", "XY", "4", "abc"}));
         QCOMPARE(QByteArray(b.Data(), b.Size()), QByteArray("01XY4abc56789"));
         QCOMPARE(b.Text(), QByteArray("01XY4abc56789"));
     }

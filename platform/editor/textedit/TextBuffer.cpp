@@ -167,20 +167,11 @@ QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {
     length = std::clamp<qsizetype>(length, 0, size_ - pos);
     QByteArray out(length, Qt::Uninitialized);
     char* dst = out.data();
-    qsizetype at = 0;  // start of the current piece
-    for (const Piece& p : pieces_) {
-        if (length == 0) break;
-        const qsizetype end = at + p.length;
-        if (pos < end) {
-            const qsizetype from = pos - at;
-            const qsizetype n = std::min(length, p.length - from);
-            std::memcpy(dst, PieceData(p) + from, static_cast<size_t>(n));
-            dst += n;
-            pos += n;
-            length -= n;
-        }
-        at = end;
-    }
+    ForEachSpan(pos, length, [&dst](const char* data, qsizetype n) {
+        std::memcpy(dst, data, static_cast<size_t>(n));
+        dst += n;
+        return true;
+    });
     return out;
 }
 

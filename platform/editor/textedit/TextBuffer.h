@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <algorithm>
 #include <vector>
 
 namespace textedit {
@@ -36,6 +37,27 @@ class TextBuffer {
     QByteArray Read(qsizetype pos, qsizetype length) const;
     // The text as one contiguous block; joins the pieces first when there are several.
     const char* Data() const;
+    // Calls f(const char* data, qsizetype size) for each stored span of [pos, pos + length),
+    // clipped to the text, in order and without copying, until f returns false. For reading the
+    // whole text (saving, searching) without joining the pieces.
+    template <class F>
+    void ForEachSpan(qsizetype pos, qsizetype length, F&& f) const {
+        pos = std::clamp<qsizetype>(pos, 0, size_);
+        length = std::clamp<qsizetype>(length, 0, size_ - pos);
+        qsizetype at = 0;  // start of the current piece
+        for (const Piece& p : pieces_) {
+            if (length == 0) return;
+            const qsizetype end = at + p.length;
+            if (pos < end) {
+                const qsizetype from = pos - at;
+                const qsizetype n = std::min(length, p.length - from);
+                if (!f(PieceData(p) + from, n)) return;
+                pos += n;
+                length -= n;
+            }
+            at = end;
+        }
+    }
 
     // Replaces [pos, pos + length) by bytes whose line breaks are CR LF already. The range
     // never splits a CR LF. Throws EOutOfResources when the result would exceed Capacity(),
