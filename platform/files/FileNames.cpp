@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -107,6 +108,12 @@ QString ShowStrayBytes(const QString& text) {
         if (IsStray(text, i)) shown[i] = QChar::ReplacementCharacter;
     }
     return shown;
+}
+
+QString LocalFileOfUrl(const QUrl& url) {
+    // A name on another host keeps Qt's form of it ("//host/path").
+    if (!url.host().isEmpty()) return url.toLocalFile();
+    return DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 bool FileNameExists(const QString& path) {

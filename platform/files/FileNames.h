@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QUrl;
+
 // File names are bytes to the system and text to the editor. A name that is valid UTF-8 becomes
 // its text; every byte that is not part of a valid UTF-8 character (a Latin-1 'é', a lone 0xFF,
 // an overlong or a surrogate's form) becomes the lone surrogate U+DC80 + (byte - 0x80), so the
@@ -25,6 +27,11 @@ QString ShowStrayBytes(const QString& text);
 // with U+FFFD for its stray bytes is the one file of that folder that shows so. The path is
 // returned as given when it names a file as it stands, or when no single file matches.
 QString FindShownFile(const QString& path);
+
+// The file a file: URL names (isLocalFile). A file manager gives the name's bytes
+// percent-encoded, and they are decoded as a file name, so a name that is not valid UTF-8 keeps
+// them.
+QString LocalFileOfUrl(const QUrl& url);
 
 // Whether something (a file, folder or link) is at the path.
 bool FileNameExists(const QString& path);
