@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/UniqueFd.h"
 
 namespace {
@@ -60,7 +60,7 @@ qsizetype MaxDocumentBytes() {
 
 QByteArray ReadFileBytes(const QString& path) {
     if (path.isEmpty()) CannotOpen(path);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     // Without waiting: opening a pipe would otherwise wait for a writer.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) CannotOpen(path);
@@ -104,7 +104,7 @@ DocumentText LoadAboutText(const QString& path) {
 
 void SaveTextFile(const QString& path, const QByteArray& text) {
     if (path.isEmpty()) CannotCreate(path);
-    switch (WriteFileContent(QFile::encodeName(path), text)) {
+    switch (WriteFileContent(EncodeFileName(path), text)) {
         case ReplaceResult::Done:
             return;
         case ReplaceResult::CannotCreate:

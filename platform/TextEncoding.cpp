@@ -1,6 +1,7 @@
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include <QStringDecoder>
@@ -16,7 +17,7 @@ constexpr qsizetype kUtf16MarkSize = 2;
 // Stray bytes a UTF-8 file may have without valid multi-byte characters to vouch for it.
 constexpr qsizetype kBytesPerStray = qsizetype{16} * 1024;
 constexpr qsizetype kMultiBytePerStray = 8;
-constexpr qsizetype kScanBlock = qsizetype{1} << 20;
+constexpr qsizetype kScanBlock = qsizetype{64} * 1024;
 
 bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype size) {
     return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size_t(size)) == 0;
@@ -44,31 +45,65 @@ Shape ShapeOfLead(unsigned char b) {
     return {0};
 }
 
-// True when the eight bytes at p are all ASCII.
-bool EightAscii(const char* p) {
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+quint64 Word(const char* p) {
     quint64 word = 0;
     std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080ull) == 0;
+    return word;
+}
+
+// The first byte above 0x7F in [p, stop), or stop. Most text is ASCII: sixteen bytes a step
+// while it lasts, and a word with a byte above 0x7F says where that byte is.
+const char* SkipAscii(const char* p, const char* stop) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (stop - p >= 16) {
+            const quint64 first = Word(p) & kHighBits;
+            const quint64 second = Word(p + 8) & kHighBits;
+            if ((first | second) == 0) {
+                p += 16;
+                continue;
+            }
+            if (first != 0) return p + std::countr_zero(first) / 8;
+            return p + 8 + std::countr_zero(second) / 8;
+        }
+    }
+    while (p < stop && static_cast<unsigned char>(*p) < 0x80) ++p;
+    return p;
+}
+
+// The bytes above 0x7F in [p, end), eight at a time: one lane a byte, summed before a lane
+// could pass 255.
+qsizetype CountHighBytes(const char* p, const char* end) {
+    constexpr qsizetype kWordsPerSum = 255;
+    constexpr quint64 kLaneOnes = 0x0101010101010101ULL;
+    constexpr quint64 kPairMask = 0x00FF00FF00FF00FFULL;
+    qsizetype count = 0;
+    while (end - p >= 8) {
+        const char* const stop = p + std::min<qsizetype>((end - p) / 8, kWordsPerSum) * 8;
+        quint64 lanes = 0;
+        for (; p < stop; p += 8) lanes += (Word(p) >> 7) & kLaneOnes;
+        // Eight lanes of at most 255 to four of at most 510, then their sum.
+        const quint64 pairs = (lanes & kPairMask) + ((lanes >> 8) & kPairMask);
+        count += static_cast<qsizetype>((pairs * 0x0001000100010001ULL) >> 48);
+    }
+    for (; p < end; ++p) count += static_cast<unsigned char>(*p) >> 7;
+    return count;
 }
 
 // Scans the sequences that start in [p, stop), which may end as far as end; returns where the
-// next one starts.
+// next one starts. `high` counts the bytes above 0x7F scanned.
 const char* ScanUtf8Block(const char* p, const char* stop, const char* end,
-                          TextEncoding::Utf8Scan& scan) {
-    while (p < stop) {
-        // Most text is ASCII: eight bytes a step while it lasts.
-        while (stop - p >= 8 && EightAscii(p)) p += 8;
-        if (p >= stop) break;
-        if (static_cast<unsigned char>(*p) < 0x80) {
-            ++p;
-            continue;
-        }
+                          TextEncoding::Utf8Scan& scan, qsizetype& high) {
+    for (p = SkipAscii(p, stop); p < stop; p = SkipAscii(p, stop)) {
         const int length = TextEncoding::Utf8SequenceLength(p, end);
         if (length == 0) {
             ++scan.stray;
+            ++high;
             ++p;
         } else {
             ++scan.multiByte;
+            high += length;
             p += length;
         }
     }
@@ -80,6 +115,8 @@ const char* ScanUtf8Block(const char* p, const char* stop, const char* end,
 bool IsMostlyUtf8(const TextEncoding::Utf8Scan& scan, const char* data, qsizetype size) {
     if (scan.stray == 0) return true;
     if (scan.multiByte >= kMultiBytePerStray * scan.stray) return true;
+    // Too many stray bytes for the whole size: the line breaks need no counting.
+    if (scan.stray * kBytesPerStray > size) return false;
     const qsizetype breaks =
         std::count(data, data + size, '\r') + std::count(data, data + size, '\n');
     return scan.stray * kBytesPerStray <= size - breaks;
@@ -114,7 +151,8 @@ int Utf8SequenceLength(const char* p, const char* end) {
 
 Utf8Scan ScanUtf8(const char* data, qsizetype size) {
     Utf8Scan scan;
-    ScanUtf8Block(data, data + size, data + size, scan);
+    qsizetype high = 0;
+    ScanUtf8Block(data, data + size, data + size, scan, high);
     return scan;
 }
 
@@ -131,14 +169,21 @@ FileEncoding DetectEncoding(const QByteArray& file) {
     const char* const begin = file.constData() + skip;
     const char* const end = file.constData() + file.size();
     const qsizetype size = end - begin;
+    // Every valid multi-byte character holds at least two bytes above 0x7F, and every stray
+    // byte is one: what is left of them bounds what the rest of the file can still change.
+    const qsizetype highTotal = CountHighBytes(begin, end);
     Utf8Scan scan;
-    for (const char* p = begin; p < end;) {
-        p = ScanUtf8Block(p, end - p > kScanBlock ? p + kScanBlock : end, end, scan);
+    qsizetype highSeen = 0;
+    for (const char* p = begin; p < end && highSeen < highTotal;) {
+        p = ScanUtf8Block(p, end - p > kScanBlock ? p + kScanBlock : end, end, scan, highSeen);
+        const qsizetype highLeft = highTotal - highSeen;
+        // UTF-8 for certain: were every byte above 0x7F left a stray one, the valid multi-byte
+        // characters would still outnumber them eight to one.
+        if (scan.multiByte >= kMultiBytePerStray * (scan.stray + highLeft)) break;
         // Windows-1252 for certain once neither way to UTF-8 remains open: the rest of the
-        // file, all of it in two-byte characters, could not outnumber the stray bytes eight
-        // to one, and there are too many of them for the file's size.
-        const qsizetype mostMoreMultiByte = (end - p) / 2;
-        if (scan.multiByte + mostMoreMultiByte < kMultiBytePerStray * scan.stray &&
+        // file, all its bytes above 0x7F in two-byte characters, could not outnumber the stray
+        // bytes eight to one, and there are too many of them for the file's size.
+        if (scan.multiByte + highLeft / 2 < kMultiBytePerStray * scan.stray &&
             scan.stray * kBytesPerStray > size) {
             break;
         }

@@ -3,18 +3,18 @@
 #include <sys/stat.h>
 
 #include <QEvent>
-#include <QFile>
 
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/files/FileNames.h"
 #include "platform/shell/Application.h"
 
 TMainForm::FileStamp TMainForm::StampOf(const QString& path) {
     FileStamp stamp;
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+    if (path.isEmpty() || ::stat(EncodeFileName(path).constData(), &st) != 0) return stamp;
     stamp.exists = true;
     stamp.size = st.st_size;
     stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;

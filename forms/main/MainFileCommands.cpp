@@ -9,6 +9,7 @@
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/files/FileNames.h"
 #include "platform/shell/Application.h"
 #include "platform/shell/Caption.h"
 
@@ -23,7 +24,7 @@ QString DocFolder() { return DocPath.isEmpty() ? QString() : QFileInfo(DocPath).
 QStringList LocalFiles(const QMimeData& data) {
     QStringList files;
     for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (url.isLocalFile()) files << LocalFileOfUrl(url);
     }
     return files;
 }

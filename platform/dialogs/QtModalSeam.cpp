@@ -14,6 +14,7 @@
 #include "platform/dialogs/FontDialogWindow.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/dialogs/ModalSeam.h"
+#include "platform/files/FileNames.h"
 #include "platform/printing/PrinterDialogs.h"
 
 namespace {
@@ -101,11 +102,13 @@ void ListEveryFileForStarDotStar(QFileDialog& dialog) {
 }
 
 // A typed name is taken as typed when such a file exists; only a name that does not exist
-// and has no extension of its own is given the default one.
+// and has no extension of its own is given the default one. A name shown with U+FFFD for a
+// stray byte exists when a file of the folder shows so.
 QString WithDefaultExt(const QString& path, const QString& defaultExt) {
     const QString suffix = DefaultSuffixOf(defaultExt);
     const QFileInfo file(path);
-    if (suffix.isEmpty() || file.exists() || file.fileName().contains(u'.')) return path;
+    if (suffix.isEmpty() || FileNameExists(FindShownFile(path)) || file.fileName().contains(u'.'))
+        return path;
     return path + u'.' + suffix;
 }
 
@@ -220,7 +223,9 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsi
     // When the box closes, the window manager hands the focus to the box's owner; the window
     // that was active before it (a find dialog, say) is the one the user goes on in.
     const QPointer<QWidget> active = QApplication::activeWindow();
-    const int result = ModalSeam().MessageBox(owner, text, caption, style);
+    // A file name in the text shows its stray bytes as U+FFFD.
+    const int result =
+        ModalSeam().MessageBox(owner, ShowStrayBytes(text), ShowStrayBytes(caption), style);
     if (active && active->isVisible() && QApplication::activeWindow() != active) {
         active->activateWindow();
     }

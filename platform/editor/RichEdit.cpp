@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
+#include "platform/files/FileNames.h"
 
 class TRichEdit::Widget : public textedit::TextView {
   public:
@@ -185,7 +186,7 @@ QStringList TRichEdit::DroppedFiles(const QEvent& event) const {
     QStringList files;
     if (!drop.mimeData()->hasUrls()) return files;
     for (const QUrl& url : drop.mimeData()->urls()) {
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (url.isLocalFile()) files << LocalFileOfUrl(url);
     }
     return files;
 }

@@ -6,12 +6,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <vector>
 
 #include "platform/files/FileLock.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileSizeSignal.h"
 #include "platform/files/InPlaceFile.h"
 #include "platform/files/UniqueFd.h"
@@ -137,7 +137,7 @@ bool RoomForFile(const QString& path, qint64 size) {
         return false;
     }
     struct statvfs fs {};
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = EncodeFileName(QFileInfo(path).absolutePath());
     if (::statvfs(folder.constData(), &fs) != 0) return true;  // the write finds out
     // The superuser may also use the blocks kept back for it.
     const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+
+#include "platform/files/FileNames.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ bool TryLock(int fd, FileLock::Mode mode, int waitMs) {
 }  // namespace
 
 FileLock::FileLock(const QString& path, Mode mode, int waitMs) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     // A file its owner may write but not read can still be locked through a write handle,
     // which does not touch its content.

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/files/FileLock.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileSizeSignal.h"
 #include "platform/files/UniqueFd.h"
 
@@ -212,7 +213,7 @@ std::vector<TKeptCopy> RestoreKeptCopies() {
             QFile::remove(kept);
             continue;
         }
-        const QString path = QFile::decodeName(h.Path);
+        const QString path = DecodeFileName(h.Path);
         const UniqueFd target(
             ::open(h.Path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};

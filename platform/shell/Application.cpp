@@ -1,11 +1,11 @@
 #include "platform/shell/Application.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSessionManager>
 #include <new>
 
 #include "platform/dialogs/MessageBox.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileSizeSignal.h"
 #include "platform/shell/TerminationSignals.h"
 
@@ -20,7 +20,7 @@ detail::QtArguments::QtArguments(char* programName)
 
 QStringList ProgramArguments(int argc, const char* const* argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+    for (int i = 1; i < argc; ++i) arguments << DecodeFileName(argv[i]);
     return arguments;
 }
 

@@ -109,7 +109,8 @@ class TApplication : private detail::QtArguments, public QApplication {
 
 extern TApplication* Application;
 
-// The arguments after the program's name, decoded as file names.
+// The arguments after the program's name, decoded as file names: a name that is not valid
+// UTF-8 keeps its exact bytes (platform/files/FileNames).
 QStringList ProgramArguments(int argc, const char* const* argv);
 
 // The application title for an executable's path.

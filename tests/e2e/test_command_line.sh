@@ -2,7 +2,8 @@
 # The command line is the editor's alone: Qt's own options (-reverse, -qwindowtitle, -display,
 # -style ...) are file names like any other argument, while the environment (QT_QPA_PLATFORM)
 # still chooses the platform. --help and --version answer on standard output without any
-# window or display, "--" ends the options, and a failed answer is an error.
+# window or display, "--" ends the options, and a failed answer is an error. A file name need not
+# be valid UTF-8.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
@@ -96,6 +97,33 @@ activate "$win"
 close_without_saving "$pid"
 wait_exit "$pid" || fail "the editor did not end after Alt+F4"
 echo "PASS: -qwindowtitle"
+
+# A name that is not valid UTF-8 (a Latin-1 'é') names the file by its bytes: the caption shows
+# the stray byte as U+FFFD, and Ctrl+S writes that same file, with no other file made beside it.
+raw="$E2E_TMP/raw"
+mkdir -p "$raw"
+cd "$raw"
+name=$'caf\xe9.txt'
+printf 'old\n' >"$name"
+"$quillet" "$name" &
+pid=$!
+E2E_PIDS+=($pid)
+win=$(wait_window 'caf.*\.txt' 10) ||
+    fail "quillet caf\\xe9.txt: no window; windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+caption=$(xdotool getwindowname "$win")
+[[ "$caption" == $'caf\xef\xbf\xbd.txt' ]] ||
+    fail "caption '$(od -An -c <<<"$caption")', expected caf U+FFFD .txt"
+activate "$win"
+type_text x
+keys ctrl+s
+printf 'xold\n' >"$E2E_TMP/expected"
+wait_bytes "$name" "$E2E_TMP/expected" || fail "Ctrl+S did not write the file caf\\xe9.txt"
+close_without_saving "$pid"
+wait_exit "$pid" || fail "the editor did not end after Alt+F4"
+entries=$(ls -A | od -An -tx1 | tr -d ' \n')
+[[ "$entries" == "636166e92e7478740a" ]] || fail "the folder holds $(ls -A -b | tr '\n' ' ')"
+cd "$work"
+echo "PASS: a name that is not UTF-8"
 
 # The environment still chooses the platform: an unknown one is Qt's error, as before.
 if QT_QPA_PLATFORM=nosuchplatform "$quillet" >"$E2E_TMP/out" 2>&1; then

@@ -11,6 +11,8 @@
 // different file before it builds the forms.
 extern char g_commandLineArgument[4096];
 void SetArgument(const QString& argument);
+// The argument's exact bytes, for a name that is not valid UTF-8.
+void SetArgumentBytes(const QByteArray& bytes);
 
 // A test program's main for such suites; otherwise as QUILLET_TEST_MAIN.
 #define QUILLET_TEST_MAIN_WITH_ARGUMENT(TestClass)                     \

@@ -1,6 +1,11 @@
 // The file named on the command line, opened while the main window is built.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -8,6 +13,8 @@
 
 #include "forms/CommandLine.h"
 #include "forms/main/Stringslib.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/files/FileNames.h"
 #include "platform/shell/Application.h"
 #include "tests/support/CommandLineArgument.h"
 #include "tests/support/EditorTyping.h"
@@ -16,6 +23,42 @@
 #include "tests/support/TestFiles.h"
 
 Q_DECLARE_METATYPE(TCommandLineAction)
+
+namespace {
+
+// Writes a file whose name is exactly these bytes.
+void WriteRaw(const QByteArray& name, const QByteArray& bytes) {
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QVERIFY2(fd >= 0, name.constData());
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// The bytes of the file named by these bytes, or "<unreadable>".
+QByteArray ReadRaw(const QByteArray& name) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "<unreadable>";
+    QByteArray bytes(4096, '\0');
+    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    bytes.resize(n < 0 ? 0 : n);
+    return bytes;
+}
+
+// The names in the current folder, as bytes.
+QList<QByteArray> FolderEntries() {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(".");
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -62,6 +105,10 @@ class CommandLineTest : public QObject {
             << "my file.txt"
             << "my file.txt"
             << "sub/my file.txt" << QByteArray("a\r\nb") << QString() << QByteArray("\ra\rb");
+        QTest::newRow("unreadable, not UTF-8")
+            << DecodeFileName("missing\xE9.txt") << "Quillet v1.0"
+            << "Noname.txt" << QString() << QByteArray()
+            << QStringLiteral("Cannot open file missing\uFFFD.txt.") << QByteArray();
         QTest::newRow("unreadable") << "missing.txt"
                                     << "Quillet v1.0"
                                     << "Noname.txt" << QString() << QByteArray()
@@ -137,6 +184,51 @@ class CommandLineTest : public QObject {
                     .startsWith(QStringLiteral("Usage: quillet [FILE]\n")));
         QCOMPARE(CommandLineAnswer(TCommandLineAction::Version, QStringLiteral("./quillet")),
                  QStringLiteral("quillet 1.0\n"));
+    }
+
+    // A name that is not valid UTF-8 names the file by its bytes: the caption shows the stray
+    // byte as U+FFFD, and Save writes that same file.
+    void nameNotUtf8IsOpenedAndSavedByItsBytes() {
+        const QByteArray name("caf\xE9.txt");
+        WriteRaw(name, "old");
+        // QTemporaryDir cannot name the file to remove it.
+        const auto remove = qScopeGuard([&name] { ::unlink(name.constData()); });
+        SetArgumentBytes(name);
+        ScriptedSeam seam;
+        QuilletForms forms;
+        QCOMPARE(forms.main->windowTitle(), QStringLiteral("caf\uFFFD.txt"));
+        QCOMPARE(EncodeFileName(DocPath), name);
+        QCOMPARE(forms.main->RichEdit->Text(), QByteArray("old"));
+        TypeIntoEditor(*forms.main, QStringLiteral("1"));
+        forms.main->Save1->trigger();
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(ReadRaw(name), QByteArray("1old"));
+        QCOMPARE(FolderEntries(), QList<QByteArray>{name});
+    }
+
+    // Save As offers the name as it reads; accepting it writes the same file, not a new one
+    // named with U+FFFD.
+    void nameNotUtf8IsSavedAsTheNameShown() {
+        const QByteArray name("caf\xE9.txt");
+        WriteRaw(name, "old");
+        const auto remove = qScopeGuard([&name] { ::unlink(name.constData()); });
+        SetArgumentBytes(name);
+        ScriptedSeam seam;
+        QuilletForms forms;
+        QString preset;
+        // The full path, as the dialog gives back the name the user accepted.
+        seam.ExpectSaveDialog([&preset](TSaveDialog& d) {
+            preset = d.InitialDir + u'/' + d.FileName;
+            d.FileName = preset;
+            return true;
+        });
+        TypeIntoEditor(*forms.main, QStringLiteral("2"));
+        forms.main->SaveAs1->trigger();
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(preset, QDir::currentPath() + QStringLiteral("/caf\uFFFD.txt"));
+        QCOMPARE(ReadRaw(name), QByteArray("2old"));
+        QCOMPARE(FolderEntries(), QList<QByteArray>{name});
+        QCOMPARE(forms.main->windowTitle(), QStringLiteral("caf\uFFFD.txt"));
     }
 
     void relativePathIsResolvedAgainAtSave() {

@@ -1,8 +1,12 @@
 // Drops on the real main window: files dropped on the editor or elsewhere on the window open
 // as File, Open opens them, with the save prompt first; dropped text still goes in as text.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +15,7 @@
 
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/files/FileNames.h"
 #include "tests/support/EditorTyping.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
@@ -79,6 +84,24 @@ class DropsTest : public QObject {
         seam_.reset();
         dir_.reset();
         QVERIFY2(done, qPrintable(report));
+    }
+
+    // A file manager sends the bytes of a name that is not valid UTF-8 percent-encoded: the
+    // file by those bytes opens, its stray byte shown as U+FFFD.
+    void droppedNameNotUtf8Opens() {
+        const QByteArray name = EncodeFileName(dir_->path()) + "/caf\xE9.txt";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "dropped", 7), ssize_t(7));
+        ::close(fd);
+        // QTemporaryDir cannot name the file to remove it.
+        const auto remove = qScopeGuard([&name] { ::unlink(name.constData()); });
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))});
+        QVERIFY(Drop(EditorViewport(), *data));
+        QCOMPARE(Main().RichEdit->Text(), QByteArray("dropped"));
+        QCOMPARE(EncodeFileName(DocPath), name);
+        QCOMPARE(Main().windowTitle(), u"caf\uFFFD.txt"_qs);
     }
 
     void droppedFileOpens_data() {

@@ -29,6 +29,25 @@ QByteArray GermanPage() {
     return line.repeated(40);
 }
 
+// `lines` lines of `width` bytes of text and an LF each, the first byte of the first line a
+// stray one (0xE9): the text besides the breaks is lines * width bytes.
+QByteArray LinesWithOneStray(int lines, int width) {
+    QByteArray file = QByteArray(width, 'x').append('\n').repeated(lines);
+    file[0] = '\xE9';
+    return file;
+}
+
+// `stray` stray bytes in ASCII words, then `multiByte` two-byte characters (e acute) with
+// blanks: long enough that the file is told in several steps.
+QByteArray StrayThenMultiByte(int stray, int multiByte) {
+    return QByteArray("caf\xE9 ").repeated(stray) + QByteArray("\xC3\xA9 ").repeated(multiByte);
+}
+
+// The same the other way round: the stray bytes come last.
+QByteArray MultiByteThenStray(int multiByte, int stray) {
+    return QByteArray("\xC3\xA9 ").repeated(multiByte) + QByteArray("caf\xE9 ").repeated(stray);
+}
+
 }  // namespace
 
 class TextEncodingTest : public QObject {
@@ -68,6 +87,36 @@ class TextEncodingTest : public QObject {
         QTest::newRow("overlong, surrogate, beyond U+10FFFF are no UTF-8")
             << B("\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80") << Encoding::Windows1252 << false
             << B("\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80");
+        // The edges of the rule: eight valid multi-byte characters a stray byte, and 16 KiB of
+        // text besides the line breaks a stray byte.
+        const B eacute("\xC3\xA9");
+        QTest::newRow("exactly eight to one") << eacute.repeated(8) + B("\xE9") << Encoding::Utf8
+                                              << false << eacute.repeated(8) + B("\xE9");
+        QTest::newRow("one short of eight to one")
+            << eacute.repeated(7) + B("\xE9") << Encoding::Windows1252 << false
+            << eacute.repeated(7) + B("\xE9");
+        QTest::newRow("exactly 16 KiB of text for a stray byte")
+            << LinesWithOneStray(256, 64) << Encoding::Utf8 << false << LinesWithOneStray(256, 64);
+        QTest::newRow("16 KiB with the breaks, less without them")
+            << LinesWithOneStray(256, 63) << Encoding::Windows1252 << false
+            << LinesWithOneStray(256, 63);
+        QTest::newRow("a stray byte a line, the last 16 KiB in UTF-8")
+            << StrayThenMultiByte(10000, 80000) << Encoding::Utf8 << false
+            << StrayThenMultiByte(10000, 80000);
+        QTest::newRow("a stray byte a line, one character short at the end")
+            << StrayThenMultiByte(10000, 79999) << Encoding::Windows1252 << false
+            << StrayThenMultiByte(10000, 79999);
+        QTest::newRow("UTF-8, its stray bytes all at the end")
+            << MultiByteThenStray(80000, 10000) << Encoding::Utf8 << false
+            << MultiByteThenStray(80000, 10000);
+        QTest::newRow("UTF-8, one stray byte too many in its last bytes")
+            << MultiByteThenStray(80000, 10000) + B("\xE9") << Encoding::Windows1252 << false
+            << MultiByteThenStray(80000, 10000) + B("\xE9");
+        QTest::newRow("a long ASCII file, its last byte a stray one")
+            << B(1 << 20, 'x') + B("\xE9") << Encoding::Utf8 << false
+            << B(1 << 20, 'x') + B("\xE9");
+        QTest::newRow("a short ASCII file, its last byte a stray one")
+            << B(100, 'x') + B("\xE9") << Encoding::Windows1252 << false << B(100, 'x') + B("\xE9");
         const QString text = QStringLiteral("h\u00E9\r\n\u4E2D\U0001F600");
         QTest::newRow("UTF-16 LE")
             << Utf16(text, false) << Encoding::Utf16Le << true << text.toUtf8();
