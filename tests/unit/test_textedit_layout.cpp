@@ -72,6 +72,7 @@ void MixedScripts() {
         "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 z \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
     QTest::newRow("Hebrew between Latin words")
         << QByteArray("one \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D two");
+    QTest::newRow("a Hebrew word first") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D one");
     QTest::newRow("Arabic between Latin words")
         << QByteArray("one \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 two");
 }

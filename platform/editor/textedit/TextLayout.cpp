@@ -45,7 +45,8 @@ qsizetype TextLayout::Piece::UnitOf(qsizetype pos) const {
 qreal TextLayout::Span::XOf(qsizetype pos) const {
     for (const Piece& p : pieces) {
         if (pos >= p.end) continue;
-        if (p.kind != Piece::Kind::Text || pos <= p.start) return p.x;
+        if (p.kind != Piece::Kind::Text) return p.x;
+        // A piece that starts with a right-to-left word has its first position on the right.
         return p.x + p.text->lineAt(0).cursorToX(static_cast<int>(p.UnitOf(pos)));
     }
     return pieces.empty() ? x : pieces.back().x + pieces.back().width;
@@ -70,7 +71,8 @@ void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal ta
     font_.setKerning(false);
     font_.setStyleStrategy(QFont::PreferNoShaping);
     shapingFont_ = font_;
-    shapingFont_.setStyleStrategy(QFont::PreferDefault);
+    shapingFont_.setStyleStrategy(
+        QFont::StyleStrategy(font_.styleStrategy() & ~QFont::PreferNoShaping));
     device_ = device;
     const QFontMetricsF fm = device ? QFontMetricsF(font_, device) : QFontMetricsF(font_);
     for (int b = 0; b < 256; ++b) {
@@ -329,15 +331,17 @@ void TextLayout::FillCheckpoints(const Row& row, qsizetype k) const {
         qreal cx = c.xAt.back();
         qsizetype next = row.end;
         qsizetype cut = -1;
+        char32_t before = 0;  // the character before ch, unless it is the stretch's first
         ForEachChar(c.xAtPos.back(), row.end, kStep, [&](const Char& ch) {
             if (cut < 0 && ch.pos >= boundary) {
-                cut = buffer_.Utf8() ? CutFrom(ch.pos, row.end) : ch.pos;
+                cut = buffer_.Utf8() ? CutFrom(ch.pos, row.end, before) : ch.pos;
             }
             if (cut >= 0 && ch.pos >= cut) {
                 next = ch.pos;
                 return false;
             }
             cx += CharAdvance(ch, cx);
+            before = ch.standIn ? 0 : ch.code;
             return true;
         });
         c.xAt.push_back(cx);
@@ -345,16 +349,12 @@ void TextLayout::FillCheckpoints(const Row& row, qsizetype k) const {
     }
 }
 
-qsizetype TextLayout::CutFrom(qsizetype pos, qsizetype lineEnd) const {
+qsizetype TextLayout::CutFrom(qsizetype pos, qsizetype lineEnd, char32_t before) const {
     const QByteArray bytes = buffer_.Read(pos, std::min(kCutReach + 4, lineEnd - pos));
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
     for (const char* p = begin; p < end && p - begin < kCutReach; ++p) {
         if (*p == ' ') return pos + (p - begin) + 1;
-    }
-    char32_t before = 0;
-    if (pos > buffer_.LineStart(buffer_.LineOfPosition(pos))) {
-        before = buffer_.CharAt(buffer_.CharStartBefore(pos));
     }
     for (const char* p = begin; p < end && p - begin < kCutReach;) {
         const Char c = CharOf(p, end, pos + (p - begin));

@@ -80,7 +80,8 @@ class TextLayout {
     // in the device's pixels.
     void SetFont(const QFont& font, const QPaintDevice* device = nullptr,
                  qreal tabWidth = kScreenTabWidth);
-    // The font as it is drawn: no kerning and no shaping, one glyph a byte.
+    // The font as the code page and rows of ASCII are drawn: no kerning and no shaping, one
+    // glyph a byte.
     const QFont& DrawingFont() const { return font_; }
     qreal LineHeight() const { return lineHeight_; }
     qreal Ascent() const { return ascent_; }
@@ -159,7 +160,11 @@ class TextLayout {
         std::vector<qsizetype> rowStarts;  // wrap: start of each row found so far
         bool complete = false;
         // No wrap: x of the first character at or after every kStep-th byte from the line
-        // start, and where that character starts.
+        // start, and where that character starts (in UTF-8, where the stretch starts: see
+        // CutFrom). The x is summed a character at a time; a stretch that Qt lays out starts
+        // at its checkpoint's x, so where Qt's measure differs (an emoji sequence drawn as one
+        // glyph) the stretch ends a little short of the next checkpoint, or rarely a little past
+        // it, at the space it was cut after.
         std::vector<qreal> xAt;
         std::vector<qsizetype> xAtPos;
         qreal fullWidth = -1;  // no wrap: the line's width, once measured
@@ -176,8 +181,8 @@ class TextLayout {
     void FillCheckpoints(const Row& row, qsizetype k) const;
     // Where a stretch between checkpoints ends, from the first character at or after a
     // checkpoint's byte: after a space close by, else at the first character that starts a
-    // cluster, so Qt lays out every cluster whole.
-    qsizetype CutFrom(qsizetype pos, qsizetype lineEnd) const;
+    // cluster, so Qt lays out every cluster whole. `before` is the character before pos.
+    qsizetype CutFrom(qsizetype pos, qsizetype lineEnd, char32_t before) const;
     // The span of the row holding pos, or laid out at x; null where the row is drawn a byte at
     // a time. In a long line without wrap, the stretch between two checkpoints.
     std::shared_ptr<const Span> SpanAt(const Row& row, qsizetype pos) const;
