@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <iterator>
+#include <array>
 
 #include "bench/support/BenchMain.h"
 #include "platform/editor/textedit/TextBuffer.h"
@@ -32,7 +32,7 @@ QByteArray WithMultiByte(QByteArray text) {
 // UTF-8 rich in characters beyond ASCII: accented Latin, CJK, emoji (a ZWJ family, a flag),
 // Hebrew and Arabic among the words, `size` bytes, in lines of about 80 bytes or all on one.
 QByteArray MixedUtf8(qsizetype size, bool lines) {
-    static const QByteArray words[] = {
+    static const std::array<QByteArray, 10> words = {
         "caf\xC3\xA9 ",
         "na\xC3\xAFve ",
         "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 ",
@@ -46,7 +46,7 @@ QByteArray MixedUtf8(qsizetype size, bool lines) {
     QByteArray text;
     text.reserve(size);
     qsizetype lineStart = 0;
-    for (size_t i = 0;; i = (i * 7 + 3) % std::size(words)) {
+    for (size_t i = 0;; i = (i * 7 + 3) % words.size()) {
         if (text.size() + words[i].size() + 2 > size) break;
         text += words[i];
         if (lines && text.size() - lineStart > 80) {

@@ -69,7 +69,7 @@ class TextLayout {
         bool plain = false;  // only ASCII: measured and drawn a byte at a time, as in the code page
         std::vector<Piece> pieces;
         qreal XOf(qsizetype pos) const;
-        qsizetype PositionAtX(qreal x) const;
+        qsizetype PositionAtX(qreal at) const;
     };
 
     explicit TextLayout(const TextBuffer& buffer);
