@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <cmath>
 
 #include "platform/editor/textedit/TextBuffer.h"
 #include "platform/editor/textedit/TextLayout.h"
@@ -295,6 +296,34 @@ class TestTextEditLayout : public QObject {
             const qsizetype pos = layout.PositionAtX(row, x);
             QVERIFY2(starts.contains(pos), qPrintable(QStringLiteral("x %1: %2").arg(x).arg(pos)));
         }
+    }
+
+    // In a row laid out by Qt a tab still reaches the next tab stop, from wherever the text
+    // before it ends.
+    void aTabAmongCharactersBeyondAsciiStopsAtTheTabStop_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("accented") << QByteArray("caf\xC3\xA9\tx");
+        QTest::newRow("Hebrew") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\tx");
+        QTest::newRow("tab first") << QByteArray("\t\xE4\xB8\xAD\tx");
+        QTest::newRow("past the first stop") << QByteArray(
+            "\xE4\xB8\xAD\xE6\x96\x87"
+            "abcdefghijklmnopqrstuvw\tx");
+    }
+    void aTabAmongCharactersBeyondAsciiStopsAtTheTabStop() {
+        QFETCH(QByteArray, text);
+        TextBuffer buffer;
+        buffer.SetUtf8(true);
+        buffer.SetText(text);
+        TextLayout layout(buffer);
+        layout.SetFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        const TextLayout::Row row = layout.RowOf(0, 0);
+        const qsizetype tab = text.lastIndexOf('\t');
+        const qreal before = layout.XOf(row, tab);
+        const qreal stop = layout.XOf(row, tab + 1);
+        QVERIFY(stop > before);
+        const qreal stops = stop / TextLayout::kScreenTabWidth;
+        QCOMPARE(stops, std::round(stops));
+        QVERIFY(stop - before <= TextLayout::kScreenTabWidth);
     }
 
     // Control characters and stray bytes take room and show their hex code; in the code
