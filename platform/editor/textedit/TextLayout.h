@@ -170,7 +170,9 @@ class TextLayout {
         qreal fullWidth = -1;  // no wrap: the line's width, once measured
     };
 
-    // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`.
+    // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`. It
+    // measures a character at a time, also in rows that Qt lays out (where a joined emoji or a
+    // mark takes less room than its characters, so such a row may end a little early).
     qsizetype RowEnd(qsizetype start, qsizetype lineEnd) const;
     // The same by the Unicode rules, for a row whose character at `over` is the first that
     // does not fit.
