@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <array>
 
 #include "bench/support/BenchMain.h"
 #include "platform/editor/textedit/TextBuffer.h"
@@ -28,12 +29,44 @@ QByteArray WithMultiByte(QByteArray text) {
     return text.replace("xyz", "x\xC3\xA9").replace("h ij", "h \xC3\xA9j");
 }
 
-// kind 0: 100 MB of lines, 1: 20 MB on one line, both ASCII; 2 and 3: the same in UTF-8.
+// UTF-8 rich in characters beyond ASCII: accented Latin, CJK, emoji (a ZWJ family, a flag),
+// Hebrew and Arabic among the words, `size` bytes, in lines of about 80 bytes or all on one.
+QByteArray MixedUtf8(qsizetype size, bool lines) {
+    static const std::array<QByteArray, 10> words = {
+        "caf\xC3\xA9 ",
+        "na\xC3\xAFve ",
+        "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 ",
+        "\xF0\x9F\x98\x80 ",
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 ",
+        "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 ",
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ",
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ",
+        "words ",
+        "e\xCC\x81t\xC3\xA9 "};
+    QByteArray text;
+    text.reserve(size);
+    qsizetype lineStart = 0;
+    for (size_t i = 0;; i = (i * 7 + 3) % words.size()) {
+        if (text.size() + words[i].size() + 2 > size) break;
+        text += words[i];
+        if (lines && text.size() - lineStart > 80) {
+            text += "\r\n";
+            lineStart = text.size();
+        }
+    }
+    return text;
+}
+
+// kind 0: 100 MB of lines, 1: 20 MB on one line, both ASCII; 2 and 3: the same in UTF-8 with
+// a two-byte character every few words; 4 and 5: 20 MB of lines and 20 MB on one line of
+// mixed scripts in UTF-8.
 const QByteArray& Text(int kind) {
     static const QByteArray lines100 = BenchLines(100 << 20);
     static const QByteArray oneLine20 = OneLine(20 << 20);
     static const QByteArray utf8Lines100 = WithMultiByte(lines100);
     static const QByteArray utf8OneLine20 = WithMultiByte(oneLine20);
+    static const QByteArray mixedLines20 = MixedUtf8(20 << 20, true);
+    static const QByteArray mixedOneLine20 = MixedUtf8(20 << 20, false);
     switch (kind) {
         case 0:
             return lines100;
@@ -41,8 +74,12 @@ const QByteArray& Text(int kind) {
             return oneLine20;
         case 2:
             return utf8Lines100;
-        default:
+        case 3:
             return utf8OneLine20;
+        case 4:
+            return mixedLines20;
+        default:
+            return mixedOneLine20;
     }
 }
 
@@ -69,8 +106,7 @@ struct Shown {
     }
 };
 
-// range(0): 0 = 100 MB of lines, 1 = 20 MB on one line, 2 and 3 the same in UTF-8;
-// range(1): word wrap.
+// range(0): the text kind (see Text); range(1): word wrap.
 void BM_LoadAndDraw(benchmark::State& state) {
     textedit::TextView view;
     view.resize(800, 600);
@@ -169,11 +205,11 @@ BENCHMARK(BM_LayoutOfALongLine)
     ->ArgNames({"wrap", "utf8"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndDraw)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->ArgNames({"kind", "wrap"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeInTheMiddle)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->ArgNames({"kind", "wrap"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapToggle)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,9 @@
 // width, x and position agree, and a long line laid out through its cache, after edits
 // inside it, gives the rows and x that a fresh layout gives.
 #include <QFont>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <cmath>
 
 #include "platform/editor/textedit/TextBuffer.h"
 #include "platform/editor/textedit/TextLayout.h"
@@ -35,6 +38,52 @@ QByteArray LongUtf8Line(qsizetype size) {
     while (text.size() < size)
         text += "caf\xC3\xA9\tand \xE4\xB8\xAD\xE6\x96\x87 words \xF0\x9F\x98\x80 ";
     return text.left(size - 5) + "tail.";
+}
+
+// Qt's own layout of a line of text in the drawing font, to measure against.
+struct Reference {
+    QTextLayout text;
+    Reference(const QString& s, const QFont& drawing) : text(s, Shaping(drawing)) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        text.setTextOption(option);
+        text.beginLayout();
+        text.createLine().setLineWidth(1e6);
+        text.endLayout();
+    }
+    static QFont Shaping(QFont f) {
+        f.setStyleStrategy(QFont::PreferDefault);
+        return f;
+    }
+    QTextLine Line() const { return text.lineAt(0); }
+};
+
+// Texts beyond ASCII, one line each: marks, CJK, emoji sequences, right-to-left words.
+void MixedScripts() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("combining marks") << QByteArray(
+        "e\xCC\x81"
+        "te\xCC\x81 a\xCC\x8A\xCC\x81"
+        "b cafe\xCC\x81");
+    QTest::newRow("CJK") << QByteArray("ab \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 cd");
+    QTest::newRow("emoji sequences") << QByteArray(
+        "x \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 y "
+        "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 z \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    QTest::newRow("Hebrew between Latin words")
+        << QByteArray("one \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D two");
+    QTest::newRow("a Hebrew word first") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D one");
+    QTest::newRow("Arabic between Latin words")
+        << QByteArray("one \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 two");
+}
+
+// The byte position of each UTF-16 unit of the decoded text.
+qsizetype ByteOfUnit(const QString& s, qsizetype unit) { return s.left(unit).toUtf8().size(); }
+
+bool RightToLeft(const QString& s, qsizetype unit) {
+    const auto d = QChar::direction(s.at(unit).unicode());
+    return d == QChar::DirR || d == QChar::DirAL;
 }
 
 }  // namespace
@@ -199,6 +248,82 @@ class TestTextEditLayout : public QObject {
             QCOMPARE(layout.XOf(last, buffer.LineEnd(1)),
                      fresh.XOf(fresh.RowOf(1, buffer.LineEnd(1)), buffer.LineEnd(1)));
         }
+    }
+
+    // Each character is where Qt lays it out, and a click just inside its leading edge (its
+    // right edge in a right-to-left word) finds its first byte.
+    void aClickOnEachCharacterFindsIt_data() { MixedScripts(); }
+    void aClickOnEachCharacterFindsIt() {
+        QFETCH(QByteArray, text);
+        TextBuffer buffer;
+        buffer.SetUtf8(true);
+        buffer.SetText(text);
+        TextLayout layout(buffer);
+        layout.SetFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        const TextLayout::Row row = layout.RowOf(0, 0);
+        const QString decoded = QString::fromUtf8(text);
+        const Reference ref(decoded, layout.DrawingFont());
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, decoded);
+        for (qsizetype u = 0; u < decoded.size(); u = clusters.toNextBoundary()) {
+            clusters.setPosition(u);
+            const qsizetype pos = ByteOfUnit(decoded, u);
+            const qreal lead = ref.Line().cursorToX(static_cast<int>(u));
+            QVERIFY2(qAbs(layout.XOf(row, pos) - lead) < 0.01, qPrintable(QString::number(pos)));
+            const qreal inside = lead + (RightToLeft(decoded, u) ? -2 : 2);
+            QCOMPARE(layout.PositionAtX(row, inside), pos);
+        }
+        QVERIFY(qAbs(layout.XOf(row, row.end) - ref.Line().naturalTextWidth()) < 0.01);
+        QCOMPARE(layout.RowWidth(row), layout.XOf(row, row.end));
+    }
+
+    // Wherever the row is clicked, the position found starts a cluster: never inside a UTF-8
+    // sequence, nor between a letter and its mark or inside an emoji sequence.
+    void everyPointFindsAClusterStart_data() { MixedScripts(); }
+    void everyPointFindsAClusterStart() {
+        QFETCH(QByteArray, text);
+        TextBuffer buffer;
+        buffer.SetUtf8(true);
+        buffer.SetText(text + "\tend\x01" + text);
+        TextLayout layout(buffer);
+        layout.SetFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        const TextLayout::Row row = layout.RowOf(0, 0);
+        QList<qsizetype> starts;
+        const QString decoded = QString::fromUtf8(buffer.Text());
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, decoded);
+        for (qsizetype u = 0; u >= 0; u = clusters.toNextBoundary())
+            starts << ByteOfUnit(decoded, u);
+        for (qreal x = -3; x < layout.RowWidth(row) + 3; x += 0.5) {
+            const qsizetype pos = layout.PositionAtX(row, x);
+            QVERIFY2(starts.contains(pos), qPrintable(QStringLiteral("x %1: %2").arg(x).arg(pos)));
+        }
+    }
+
+    // In a row laid out by Qt a tab still reaches the next tab stop, from wherever the text
+    // before it ends.
+    void aTabAmongCharactersBeyondAsciiStopsAtTheTabStop_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("accented") << QByteArray("caf\xC3\xA9\tx");
+        QTest::newRow("Hebrew") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\tx");
+        QTest::newRow("tab first") << QByteArray("\t\xE4\xB8\xAD\tx");
+        QTest::newRow("past the first stop") << QByteArray(
+            "\xE4\xB8\xAD\xE6\x96\x87"
+            "abcdefghijklmnopqrstuvw\tx");
+    }
+    void aTabAmongCharactersBeyondAsciiStopsAtTheTabStop() {
+        QFETCH(QByteArray, text);
+        TextBuffer buffer;
+        buffer.SetUtf8(true);
+        buffer.SetText(text);
+        TextLayout layout(buffer);
+        layout.SetFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        const TextLayout::Row row = layout.RowOf(0, 0);
+        const qsizetype tab = text.lastIndexOf('\t');
+        const qreal before = layout.XOf(row, tab);
+        const qreal stop = layout.XOf(row, tab + 1);
+        QVERIFY(stop > before);
+        const qreal stops = stop / TextLayout::kScreenTabWidth;
+        QCOMPARE(stops, std::round(stops));
+        QVERIFY(stop - before <= TextLayout::kScreenTabWidth);
     }
 
     // Control characters and stray bytes take room and show their hex code; in the code

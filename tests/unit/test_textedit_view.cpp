@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
@@ -32,6 +35,39 @@ struct View {
     void Keys(const QString& s) { QTest::keyClicks(&w, s); }
     void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&w, k, m); }
     QPoint PointOf(qsizetype pos) const { return w.CaretRect(pos).center(); }
+};
+
+// A view of UTF-8 text.
+struct Utf8View : View {
+    explicit Utf8View(const QByteArray& text) : View({}) {
+        w.SetEncoding(TextEncoding::Encoding::Utf8);
+        w.SetText(text);
+    }
+    // The viewport as drawn, without the caret.
+    QImage Grab() {
+        w.clearFocus();
+        return w.viewport()->grab().toImage();
+    }
+};
+
+// Qt's own layout of a line of text in the view's font as the view draws it.
+struct QtLine {
+    QTextLayout layout;
+    QtLine(const QString& text, QFont font) {
+        font.setKerning(false);
+        layout.setText(text);
+        layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(1e6);
+        layout.endLayout();
+    }
+    qreal X(qsizetype unit) const { return layout.lineAt(0).cursorToX(static_cast<int>(unit)); }
+    qreal Width() const { return layout.lineAt(0).naturalTextWidth(); }
 };
 
 }  // namespace
@@ -323,28 +359,106 @@ class TestTextEditView : public QObject {
         QCOMPARE(v.w.PositionAt(after.center() + QPoint(1, 0)), 2'000'001);
     }
 
+    // The caret before each character is where Qt puts it, and a click just inside the
+    // character's leading edge (its right edge in a right-to-left word) puts the caret there;
+    // End puts it at the right end of the row.
+    void aClickOnACharacterPutsTheCaretBeforeIt_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("combining marks") << QByteArray(
+            "e\xCC\x81"
+            "te\xCC\x81 a\xCC\x8A\xCC\x81"
+            "b");
+        QTest::newRow("CJK") << QByteArray("ab \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 cd");
+        QTest::newRow("emoji sequence") << QByteArray(
+            "x \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+            "\xF0\x9F\x91\xA7 y \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 z");
+        QTest::newRow("Hebrew between Latin words")
+            << QByteArray("one \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D two");
+        QTest::newRow("Arabic between Latin words")
+            << QByteArray("one \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 two");
+    }
+    void aClickOnACharacterPutsTheCaretBeforeIt() {
+        QFETCH(QByteArray, text);
+        Utf8View v(text + "\r\nnext");
+        const QString decoded = QString::fromUtf8(text);
+        const QtLine qt(decoded, v.w.font());
+        const int left = v.w.CaretRect(0).x();
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, decoded);
+        for (qsizetype u = 0; u < decoded.size(); u = clusters.toNextBoundary()) {
+            clusters.setPosition(u);
+            const qsizetype pos = decoded.left(u).toUtf8().size();
+            const auto direction = QChar::direction(decoded.at(u).unicode());
+            const bool rtl = direction == QChar::DirR || direction == QChar::DirAL;
+            const QRect caret = v.w.CaretRect(pos);
+            QVERIFY2(qAbs(caret.x() - left - qt.X(u)) <= 1, qPrintable(QString::number(pos)));
+            QTest::mouseClick(v.w.viewport(), Qt::LeftButton, {},
+                              QPoint(caret.x() + (rtl ? -2 : 2), caret.center().y()));
+            QCOMPARE(v.w.Caret(), pos);
+        }
+        v.Key(Qt::Key_End);
+        QCOMPARE(v.w.Caret(), text.size());
+        const int fromStart = v.w.CaretRect(v.w.Caret()).x() - v.w.CaretRect(0).x();
+        QVERIFY2(qAbs(fromStart - qt.Width()) <= 1, qPrintable(QString::number(fromStart)));
+    }
+
+    // A control character in a row laid out by Qt still shows as its hex code in a box, drawn
+    // as in a row of ASCII, not as the font's missing glyph.
+    void aStandInAmongCharactersBeyondAsciiIsBoxed() {
+        Utf8View shaped(QByteArray("\0\xC3\xA9\xE4\xB8\xAD", 6));
+        Utf8View plain(QByteArray("\0ab", 3));
+        const QRect first = shaped.w.CaretRect(0);
+        const QRect box(first.topLeft(), QPoint(shaped.w.CaretRect(1).x() - 1, first.bottom()));
+        QCOMPARE(plain.w.CaretRect(1).x(), shaped.w.CaretRect(1).x());
+        const QImage drawn = shaped.Grab().copy(box);
+        QCOMPARE(drawn, plain.Grab().copy(box));
+        // The missing glyph of the font, drawn where the box is.
+        QImage missing(shaped.Grab());
+        {
+            QPainter p(&missing);
+            p.fillRect(box, shaped.w.palette().color(QPalette::Base));
+            p.setFont(shaped.w.font());
+            p.setPen(shaped.w.palette().color(QPalette::Text));
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(0x0378)));
+        }
+        QVERIFY(drawn != missing.copy(box));
+        const QRgb base = shaped.w.palette().color(QPalette::Base).rgb();
+        int ink = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) ink += drawn.pixel(x, y) != base ? 1 : 0;
+        }
+        QVERIFY(ink > box.height());  // at least the box's sides
+    }
+
     // Where a position is drawn and the position found at that point agree, on short and long
     // lines, with wrap on and off, before and after edits inside a long line's cached layout.
     void caretPlaceAndPointAgree_data() {
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<int>("lineLength");
-        QTest::newRow("short, no wrap") << false << 60;
-        QTest::newRow("short, wrap") << true << 60;
-        QTest::newRow("long, no wrap") << false << 50'000;
-        QTest::newRow("long, wrap") << true << 50'000;
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("short, no wrap") << false << 60 << false;
+        QTest::newRow("short, wrap") << true << 60 << false;
+        QTest::newRow("long, no wrap") << false << 50'000 << false;
+        QTest::newRow("long, wrap") << true << 50'000 << false;
+        QTest::newRow("UTF-8 beyond ASCII, short, no wrap") << false << 60 << true;
+        QTest::newRow("UTF-8 beyond ASCII, long, no wrap") << false << 50'000 << true;
+        QTest::newRow("UTF-8 beyond ASCII, long, wrap") << true << 50'000 << true;
     }
     void caretPlaceAndPointAgree() {
         QFETCH(bool, wrap);
         QFETCH(int, lineLength);
+        QFETCH(bool, utf8);
         QByteArray line;
-        while (line.size() < lineLength) line += "ab\tcd efgh ";
+        while (line.size() < lineLength)
+            line += utf8 ? "ab\tcd \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80 " : "ab\tcd efgh ";
         line.truncate(lineLength);
-        View v("top\r\n" + line + "\r\nend", wrap, {320, 240});
+        View v({}, wrap, {320, 240});
+        if (utf8) v.w.SetEncoding(TextEncoding::Encoding::Utf8);
+        v.w.SetText("top\r\n" + line + "\r\nend");
         const qsizetype base = 5;
         for (int round = 0; round < 3; ++round) {
             for (qsizetype offset : {qsizetype{0}, qsizetype{7}, qsizetype{lineLength / 2},
                                      qsizetype{lineLength / 2 + 3}, qsizetype{lineLength - 1}}) {
-                const qsizetype pos = base + offset;
+                const qsizetype pos = v.w.Buffer().CharStartAt(base + offset);
                 v.w.SetSelection(pos, pos);
                 v.w.EnsureCaretVisible();
                 const QRect r = v.w.CaretRect(pos);

@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -16,8 +18,51 @@ namespace {
 constexpr qsizetype kLongLine = 4096;  // longer lines keep their layout in a cache
 constexpr qsizetype kStep = 1024;      // bytes between the x checkpoints of a long line
 constexpr qsizetype kChunk = 4096;
+constexpr qsizetype kCutReach = 64;   // how far past a checkpoint a stretch may end
+constexpr size_t kCachedSpans = 256;  // a few screens of rows
+constexpr qreal kUnbounded = 1e6;     // the width a span's line is laid out in: never reached
+
+// Whether a character continues the cluster of the one before it (a mark, a joiner, a
+// variation or skin-tone selector, a tag, the second half of a flag), so a stretch must not
+// start at it.
+bool ContinuesCluster(char32_t before, char32_t code) {
+    const auto category = QChar::category(code);
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+        category == QChar::Mark_Enclosing)
+        return true;
+    const auto regional = [](char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+    return code == 0x200D || before == 0x200D || (code >= 0xFE00 && code <= 0xFE0F) ||
+           (code >= 0x1F3FB && code <= 0x1F3FF) || (code >= 0xE0020 && code <= 0xE007F) ||
+           (code >= 0xE0100 && code <= 0xE01EF) || (regional(before) && regional(code));
+}
 
 }  // namespace
+
+qsizetype TextLayout::Piece::UnitOf(qsizetype pos) const {
+    return std::lower_bound(posOfUnit.begin(), posOfUnit.end(), pos) - posOfUnit.begin();
+}
+
+qreal TextLayout::Span::XOf(qsizetype pos) const {
+    for (const Piece& p : pieces) {
+        if (pos >= p.end) continue;
+        if (p.kind != Piece::Kind::Text) return p.x;
+        // A piece that starts with a right-to-left word has its first position on the right.
+        return p.x + p.text->lineAt(0).cursorToX(static_cast<int>(p.UnitOf(pos)));
+    }
+    return pieces.empty() ? x : pieces.back().x + pieces.back().width;
+}
+
+qsizetype TextLayout::Span::PositionAtX(qreal at) const {
+    if (pieces.empty() || at < x) return start;
+    for (const Piece& p : pieces) {
+        if (at >= p.x + p.width) continue;
+        if (p.kind != Piece::Kind::Text) return at < p.x + p.width / 2 ? p.start : p.end;
+        const int unit = p.text->lineAt(0).xToCursor(at - p.x, QTextLine::CursorBetweenCharacters);
+        return p.posOfUnit[static_cast<size_t>(
+            std::clamp<qsizetype>(unit, 0, static_cast<qsizetype>(p.posOfUnit.size()) - 1))];
+    }
+    return end;
+}
 
 TextLayout::TextLayout(const TextBuffer& buffer) : buffer_(buffer) { SetFont(QFont()); }
 
@@ -25,6 +70,10 @@ void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal ta
     font_ = font;
     font_.setKerning(false);
     font_.setStyleStrategy(QFont::PreferNoShaping);
+    shapingFont_ = font_;
+    shapingFont_.setStyleStrategy(
+        QFont::StyleStrategy(font_.styleStrategy() & ~QFont::PreferNoShaping));
+    device_ = device;
     const QFontMetricsF fm = device ? QFontMetricsF(font_, device) : QFontMetricsF(font_);
     for (int b = 0; b < 256; ++b) {
         glyph_[b] = CodePage::ToChar(static_cast<unsigned char>(b));
@@ -63,7 +112,9 @@ void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal ta
 qreal TextLayout::WideAdvance(char32_t code) const {
     const auto it = wideAdvance_.constFind(code);
     if (it != wideAdvance_.constEnd()) return *it;
-    const qreal w = metrics_.horizontalAdvance(QString::fromUcs4(&code, 1));
+    // What joins the character before it takes no room of its own once laid out.
+    const qreal w =
+        ContinuesCluster(0, code) ? 0 : metrics_.horizontalAdvance(QString::fromUcs4(&code, 1));
     wideAdvance_.insert(code, w);
     return w;
 }
@@ -115,7 +166,10 @@ qsizetype TextLayout::EstimatedRows(qsizetype bytes) const {
 
 bool TextLayout::IsLong(const Row& row) { return row.end - row.start > kLongLine; }
 
-void TextLayout::Reset() { longLine_ = LongLine{}; }
+void TextLayout::Reset() {
+    longLine_ = LongLine{};
+    spans_.clear();
+}
 
 qsizetype TextLayout::RowEnd(qsizetype start, qsizetype lineEnd) const {
     if (!wrap_) return lineEnd;
@@ -269,27 +323,194 @@ TextLayout::Row TextLayout::RowOf(qsizetype line, qsizetype pos, qsizetype* inde
     }
 }
 
+void TextLayout::FillCheckpoints(const Row& row, qsizetype k) const {
+    LongLine& c = LongLineCache(row.line);
+    while (static_cast<qsizetype>(c.xAt.size()) <= k) {
+        const qsizetype boundary = row.start + static_cast<qsizetype>(c.xAt.size()) * kStep;
+        if (boundary > row.end) return;
+        qreal cx = c.xAt.back();
+        qsizetype next = row.end;
+        qsizetype cut = -1;
+        char32_t before = 0;  // the character before ch, unless it is the stretch's first
+        ForEachChar(c.xAtPos.back(), row.end, kStep, [&](const Char& ch) {
+            if (cut < 0 && ch.pos >= boundary) {
+                cut = buffer_.Utf8() ? CutFrom(ch.pos, row.end, before) : ch.pos;
+            }
+            if (cut >= 0 && ch.pos >= cut) {
+                next = ch.pos;
+                return false;
+            }
+            cx += CharAdvance(ch, cx);
+            before = ch.standIn ? 0 : ch.code;
+            return true;
+        });
+        c.xAt.push_back(cx);
+        c.xAtPos.push_back(next);
+    }
+}
+
+qsizetype TextLayout::CutFrom(qsizetype pos, qsizetype lineEnd, char32_t before) const {
+    const QByteArray bytes = buffer_.Read(pos, std::min(kCutReach + 4, lineEnd - pos));
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    for (const char* p = begin; p < end && p - begin < kCutReach; ++p) {
+        if (*p == ' ') return pos + (p - begin) + 1;
+    }
+    for (const char* p = begin; p < end && p - begin < kCutReach;) {
+        const Char c = CharOf(p, end, pos + (p - begin));
+        if (c.standIn || !ContinuesCluster(before, c.code)) return c.pos;
+        before = c.code;
+        p += c.length;
+    }
+    return pos;  // a cluster longer than the reach: cut inside it
+}
+
+std::shared_ptr<const TextLayout::Span> TextLayout::Stretch(const Row& row, qsizetype k) const {
+    FillCheckpoints(row, k + 1);
+    const LongLine& c = longLine_;
+    const auto n = static_cast<qsizetype>(c.xAtPos.size());
+    if (k >= n) return nullptr;
+    const qsizetype to = k + 1 < n ? c.xAtPos[static_cast<size_t>(k + 1)] : row.end;
+    return CachedSpan(c.xAtPos[static_cast<size_t>(k)], to, c.xAt[static_cast<size_t>(k)]);
+}
+
+std::shared_ptr<const TextLayout::Span> TextLayout::SpanAt(const Row& row, qsizetype pos) const {
+    if (!buffer_.Utf8()) return nullptr;
+    if (!Stretched(row)) {
+        auto span = CachedSpan(row.start, row.end, 0);
+        return span->plain ? nullptr : span;
+    }
+    qsizetype k = (pos - row.start) / kStep;
+    FillCheckpoints(row, k);
+    const LongLine& c = longLine_;
+    k = std::min(k, static_cast<qsizetype>(c.xAtPos.size()) - 1);
+    while (k > 0 && c.xAtPos[static_cast<size_t>(k)] > pos) --k;
+    return Stretch(row, k);
+}
+
+std::shared_ptr<const TextLayout::Span> TextLayout::SpanAtX(const Row& row, qreal x) const {
+    if (!buffer_.Utf8()) return nullptr;
+    if (!Stretched(row)) return SpanAt(row, row.start);
+    LongLine& c = LongLineCache(row.line);
+    // Checkpoints as far as x, then a binary search among them.
+    while (c.xAt.back() < x &&
+           row.start + static_cast<qsizetype>(c.xAt.size()) * kStep <= row.end) {
+        FillCheckpoints(row, static_cast<qsizetype>(c.xAt.size()));
+    }
+    auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
+    if (it != c.xAt.begin()) --it;
+    return Stretch(row, it - c.xAt.begin());
+}
+
+std::shared_ptr<const TextLayout::Span> TextLayout::CachedSpan(qsizetype from, qsizetype to,
+                                                               qreal x) const {
+    for (Cached& c : spans_) {
+        if (c.span->start == from && c.span->end == to && c.span->x == x) {
+            c.used = ++spanClock_;
+            return c.span;
+        }
+    }
+    auto span = MakeSpan(from, to, x);
+    if (spans_.size() >= kCachedSpans) {
+        const auto oldest = std::min_element(spans_.begin(), spans_.end(),
+                                             [](auto& a, auto& b) { return a.used < b.used; });
+        spans_.erase(oldest);
+    }
+    spans_.push_back({span, ++spanClock_});
+    return span;
+}
+
+std::shared_ptr<const TextLayout::Span> TextLayout::MakeSpan(qsizetype from, qsizetype to,
+                                                             qreal x) const {
+    auto span = std::make_shared<Span>();
+    span->start = from;
+    span->end = to;
+    span->x = x;
+    const QByteArray bytes = buffer_.Read(from, to - from);
+    span->plain = std::all_of(bytes.begin(), bytes.end(),
+                              [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    if (span->plain) return span;
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // The rows run left to right; a right-to-left run is reordered within its piece.
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    Piece run{Piece::Kind::Text, -1, -1, x, 0, nullptr, {}};
+    QString text;
+    auto flush = [&](qsizetype end) {
+        if (text.isEmpty()) return;
+        run.end = end;
+        run.posOfUnit.push_back(end);
+        run.text = std::make_shared<QTextLayout>(text, shapingFont_, device_);
+        run.text->setTextOption(option);
+        run.text->setCacheEnabled(true);
+        run.text->beginLayout();
+        QTextLine line = run.text->createLine();
+        line.setLineWidth(kUnbounded);
+        line.setPosition(QPointF(0, 0));
+        run.text->endLayout();
+        run.width = line.naturalTextWidth();
+        x += run.width;
+        span->pieces.push_back(std::move(run));
+        run = Piece{Piece::Kind::Text, -1, -1, x, 0, nullptr, {}};
+        text.clear();
+    };
+    ForEachChar(from, to, kChunk, [&](const Char& c) {
+        if (c.standIn || c.code == '\t') {
+            flush(c.pos);
+            const qreal w = CharAdvance(c, x);
+            span->pieces.push_back({c.standIn ? Piece::Kind::StandIn : Piece::Kind::Tab,
+                                    c.pos,
+                                    c.pos + c.length,
+                                    x,
+                                    w,
+                                    nullptr,
+                                    {}});
+            x += w;
+            run.x = x;
+            return true;
+        }
+        if (text.isEmpty()) run.start = c.pos;
+        const QString unit = QString::fromUcs4(&c.code, 1);
+        text += unit;
+        run.posOfUnit.insert(run.posOfUnit.end(), unit.size(), c.pos);
+        return true;
+    });
+    flush(to);
+    return span;
+}
+
+std::vector<std::shared_ptr<const TextLayout::Span>> TextLayout::SpansInView(const Row& row,
+                                                                             qreal fromX,
+                                                                             qreal toX) const {
+    std::vector<std::shared_ptr<const Span>> spans;
+    if (!buffer_.Utf8()) return spans;
+    if (!Stretched(row)) {
+        if (auto span = SpanAt(row, row.start)) spans.push_back(std::move(span));
+        return spans;
+    }
+    auto span = SpanAtX(row, fromX);
+    // A stretch of ASCII among them is drawn a byte at a time, as the painter's own; a line of
+    // ASCII only is drawn as before.
+    bool any = false;
+    while (span) {
+        any = any || !span->plain;
+        spans.push_back(span);
+        if (span->end >= row.end || span->x >= toX) break;
+        span = SpanAt(row, span->end);
+    }
+    if (!any) spans.clear();
+    return spans;
+}
+
 qreal TextLayout::XOf(const Row& row, qsizetype pos) const {
+    if (const auto span = SpanAt(row, pos); span && !span->plain) return span->XOf(pos);
     qreal x = 0;
     qsizetype at = row.start;
-    if (!wrap_ && IsLong(row)) {
+    if (Stretched(row)) {
         LongLine& c = LongLineCache(row.line);
         qsizetype k = (pos - row.start) / kStep;
-        while (static_cast<qsizetype>(c.xAt.size()) <= k) {
-            const qsizetype boundary = row.start + static_cast<qsizetype>(c.xAt.size()) * kStep;
-            qreal cx = c.xAt.back();
-            qsizetype next = row.end;
-            ForEachChar(c.xAtPos.back(), row.end, kStep, [&](const Char& ch) {
-                if (ch.pos >= boundary) {
-                    next = ch.pos;
-                    return false;
-                }
-                cx += CharAdvance(ch, cx);
-                return true;
-            });
-            c.xAt.push_back(cx);
-            c.xAtPos.push_back(next);
-        }
+        FillCheckpoints(row, k);
         while (k > 0 && c.xAtPos[static_cast<size_t>(k)] > pos) --k;
         x = c.xAt[static_cast<size_t>(k)];
         at = c.xAtPos[static_cast<size_t>(k)];
@@ -302,33 +523,37 @@ qreal TextLayout::XOf(const Row& row, qsizetype pos) const {
 }
 
 qsizetype TextLayout::PositionAtX(const Row& row, qreal x) const {
-    qsizetype at = row.start;
-    qreal cx = 0;
-    if (!wrap_ && IsLong(row)) {
-        // Checkpoints as far as x, then a binary search among them.
-        LongLine& c = LongLineCache(row.line);
-        // Each round adds the next checkpoint; the last lies within kStep of the line's end.
-        while (c.xAt.back() < x &&
-               row.start + static_cast<qsizetype>(c.xAt.size()) * kStep <= row.end) {
-            XOf(row, row.start + static_cast<qsizetype>(c.xAt.size()) * kStep);
-        }
-        auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
-        if (it != c.xAt.begin()) --it;
-        const auto k = static_cast<size_t>(it - c.xAt.begin());
-        at = std::min(row.end, c.xAtPos[k]);
-        cx = *it;
-    }
     qsizetype found = -1;
-    ForEachChar(at, row.end, kChunk, [&](const Char& ch) {
-        const qreal w = CharAdvance(ch, cx);
-        if (x < cx + w / 2) {
-            found = ch.pos;
-            return false;
+    if (const auto span = SpanAtX(row, x); span && !span->plain) {
+        found = span->PositionAtX(x);
+        if (found < row.end) return found;
+    } else {
+        qsizetype at = row.start;
+        qreal cx = 0;
+        if (Stretched(row)) {
+            // Checkpoints as far as x, then a binary search among them.
+            LongLine& c = LongLineCache(row.line);
+            while (c.xAt.back() < x &&
+                   row.start + static_cast<qsizetype>(c.xAt.size()) * kStep <= row.end) {
+                FillCheckpoints(row, static_cast<qsizetype>(c.xAt.size()));
+            }
+            auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
+            if (it != c.xAt.begin()) --it;
+            const auto k = static_cast<size_t>(it - c.xAt.begin());
+            at = std::min(row.end, c.xAtPos[k]);
+            cx = *it;
         }
-        cx += w;
-        return true;
-    });
-    if (found >= 0) return found;
+        ForEachChar(at, row.end, kChunk, [&](const Char& ch) {
+            const qreal w = CharAdvance(ch, cx);
+            if (x < cx + w / 2) {
+                found = ch.pos;
+                return false;
+            }
+            cx += w;
+            return true;
+        });
+        if (found >= 0) return found;
+    }
     // The end of a wrapped row that is not the last stands before its break: the next row.
     if (wrap_ && row.end < buffer_.LineEnd(row.line)) {
         return std::max(row.start, buffer_.CharStartBefore(row.end));
@@ -344,6 +569,8 @@ qreal TextLayout::RowWidth(const Row& row) const {
 }
 
 void TextLayout::TextChanged(qsizetype pos) {
+    // A span before the change keeps its layout.
+    std::erase_if(spans_, [pos](const Cached& c) { return c.span->end > pos; });
     if (longLine_.line >= 0) {
         const qsizetype start =
             buffer_.LineStart(std::min(longLine_.line, buffer_.LineCount() - 1));
@@ -363,8 +590,10 @@ void TextLayout::TextChanged(qsizetype pos) {
                 xs.resize(keep);
                 xps.resize(keep);
             }
-            // A checkpoint at the changed character or after it is stale too.
-            while (xs.size() > 1 && xps.back() >= pos) {
+            // A checkpoint at the changed character or after it is stale too, and in UTF-8 one
+            // whose cut looked at the bytes changed.
+            const qsizetype reach = buffer_.Utf8() ? kCutReach + 4 : 0;
+            while (xs.size() > 1 && xps.back() + reach >= pos) {
                 xs.pop_back();
                 xps.pop_back();
             }

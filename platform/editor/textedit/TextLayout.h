@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
+#include <QTextLayout>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/TextEncoding.h"
@@ -42,6 +44,34 @@ class TextLayout {
         bool standIn;
     };
 
+    // A stretch of a row laid out by Qt's text layout, so that fallback fonts, joined and
+    // combined characters and right-to-left runs show as Qt shows them: in UTF-8, a row that
+    // holds characters beyond ASCII, or in a long line one stretch between x checkpoints.
+    // Tabs and stand-ins split it into pieces; each run of text between them is laid out on
+    // its own, so a right-to-left run that crosses a tab or a stand-in reorders only within
+    // its piece.
+    struct Piece {
+        enum class Kind { Text, Tab, StandIn };
+        Kind kind;
+        qsizetype start;
+        qsizetype end;
+        qreal x;  // from the row's x 0
+        qreal width;
+        std::shared_ptr<QTextLayout> text;  // Text: one line, laid out
+        // Text: the byte position of the character each UTF-16 unit is part of, and `end`.
+        std::vector<qsizetype> posOfUnit;
+        qsizetype UnitOf(qsizetype pos) const;
+    };
+    struct Span {
+        qsizetype start;
+        qsizetype end;
+        qreal x;             // x of `start` within the row
+        bool plain = false;  // only ASCII: measured and drawn a byte at a time, as in the code page
+        std::vector<Piece> pieces;
+        qreal XOf(qsizetype pos) const;
+        qsizetype PositionAtX(qreal at) const;
+    };
+
     explicit TextLayout(const TextBuffer& buffer);
 
     const TextBuffer& Buffer() const { return buffer_; }
@@ -50,7 +80,8 @@ class TextLayout {
     // in the device's pixels.
     void SetFont(const QFont& font, const QPaintDevice* device = nullptr,
                  qreal tabWidth = kScreenTabWidth);
-    // The font as it is drawn: no kerning and no shaping, one glyph a byte.
+    // The font as the code page and rows of ASCII are drawn: no kerning and no shaping, one
+    // glyph a byte.
     const QFont& DrawingFont() const { return font_; }
     qreal LineHeight() const { return lineHeight_; }
     qreal Ascent() const { return ascent_; }
@@ -111,6 +142,10 @@ class TextLayout {
     qreal RowWidth(const Row& row) const;
     // Whether the row is one of a long line, whose layout is kept in the cache.
     static bool IsLong(const Row& row);
+    // The stretches of the row laid out by Qt that reach into [fromX, toX), left to right;
+    // none where the row is drawn a byte at a time (the code page, a row of ASCII).
+    std::vector<std::shared_ptr<const Span>> SpansInView(const Row& row, qreal fromX,
+                                                         qreal toX) const;
 
     // The text changed at `pos`: what lies before it keeps its layout.
     void TextChanged(qsizetype pos);
@@ -125,19 +160,40 @@ class TextLayout {
         std::vector<qsizetype> rowStarts;  // wrap: start of each row found so far
         bool complete = false;
         // No wrap: x of the first character at or after every kStep-th byte from the line
-        // start, and where that character starts.
+        // start, and where that character starts (in UTF-8, where the stretch starts: see
+        // CutFrom). The x is summed a character at a time; a stretch that Qt lays out starts
+        // at its checkpoint's x, so where Qt's measure differs (an emoji sequence drawn as one
+        // glyph) the stretch ends a little short of the next checkpoint, or rarely a little past
+        // it, at the space it was cut after.
         std::vector<qreal> xAt;
         std::vector<qsizetype> xAtPos;
         qreal fullWidth = -1;  // no wrap: the line's width, once measured
     };
 
-    // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`.
+    // Row breaking: the end of the row starting at `start` in a line ending at `lineEnd`. It
+    // measures a character at a time, also in rows that Qt lays out (where a joined emoji or a
+    // mark takes less room than its characters, so such a row may end a little early).
     qsizetype RowEnd(qsizetype start, qsizetype lineEnd) const;
     // The same by the Unicode rules, for a row whose character at `over` is the first that
     // does not fit.
     qsizetype TypesetRowEnd(qsizetype start, qsizetype over, qsizetype lineEnd) const;
     LongLine& LongLineCache(qsizetype line) const;
     qreal WideAdvance(char32_t code) const;
+    // The x checkpoints of a long line without wrap up to the k-th, as far as the line goes.
+    void FillCheckpoints(const Row& row, qsizetype k) const;
+    // Where a stretch between checkpoints ends, from the first character at or after a
+    // checkpoint's byte: after a space close by, else at the first character that starts a
+    // cluster, so Qt lays out every cluster whole. `before` is the character before pos.
+    qsizetype CutFrom(qsizetype pos, qsizetype lineEnd, char32_t before) const;
+    // The span of the row holding pos, or laid out at x; null where the row is drawn a byte at
+    // a time. In a long line without wrap, the stretch between two checkpoints.
+    std::shared_ptr<const Span> SpanAt(const Row& row, qsizetype pos) const;
+    std::shared_ptr<const Span> SpanAtX(const Row& row, qreal x) const;
+    std::shared_ptr<const Span> Stretch(const Row& row, qsizetype k) const;
+    // [from, to) laid out from x, through a small cache of the spans last used.
+    std::shared_ptr<const Span> CachedSpan(qsizetype from, qsizetype to, qreal x) const;
+    std::shared_ptr<const Span> MakeSpan(qsizetype from, qsizetype to, qreal x) const;
+    bool Stretched(const Row& row) const { return !wrap_ && IsLong(row); }
 
     Char CharOf(const char* p, const char* end, qsizetype pos) const {
         const auto b = static_cast<unsigned char>(*p);
@@ -169,6 +225,14 @@ class TextLayout {
     qreal widestByte_ = 1;   // the widest byte, a tab included
     qreal meanAdvance_ = 1;  // of the printable ASCII characters
     mutable LongLine longLine_;
+    QFont shapingFont_;  // the drawing font with Qt's shaping, for the spans
+    const QPaintDevice* device_ = nullptr;
+    struct Cached {
+        std::shared_ptr<const Span> span;
+        quint64 used;
+    };
+    mutable std::vector<Cached> spans_;
+    mutable quint64 spanClock_ = 0;
 };
 
 }  // namespace textedit
