@@ -91,22 +91,12 @@ QByteArray Encode(const QString& text) {
     return out;
 }
 
-QString Admit(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;  // one character outside the code page, one '?'
-            out += u'?';
-        } else {
-            // Breaks and tabs pass; a stand-in or a character the code page lacks does not.
-            const bool kept = c == u'\n' || c == u'\r' || c == u'\t' ||
-                              (!IsStandIn(c.unicode()) && ToByte(c) >= 0);
-            out += kept ? c : QChar(u'?');
-        }
-    }
-    return out;
+char EnteredByte(char16_t c) {
+    // NUL has a stand-in, and 0x80..0x9F hold other characters than their own.
+    if (c < 0x100) return c == 0 || (c >= 0x80 && c < 0xA0) ? '?' : static_cast<char>(c);
+    if (IsStandIn(c)) return '?';
+    const int b = ToByte(QChar(c));
+    return static_cast<char>(b < 0 ? '?' : b);
 }
 
 }  // namespace CodePage

@@ -20,8 +20,9 @@ int ToByte(QChar ch);
 QString Decode(const QByteArray& bytes);
 QByteArray Encode(const QString& text);
 
-// Text entering from outside (clipboard, drop, input method): every character the code page
-// lacks, the stand-ins included, becomes '?'.
-QString Admit(const QString& text);
+// The byte of a character entering from outside (clipboard, drop, input method): its own, or
+// '?' for a character the code page lacks, NUL, a stand-in or a surrogate. A character outside
+// the Basic Multilingual Plane is one '?' for its pair (TextEncoding::EncodeEntered).
+char EnteredByte(char16_t c);
 
 }  // namespace CodePage

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include <QStringDecoder>
-
 #include "platform/CodePage.h"
+#include "platform/LineBreaks.h"
 #include "platform/Utf16Transcode.h"
 
 namespace {
@@ -85,16 +84,103 @@ bool IsMostlyUtf8(const TextEncoding::Utf8Scan& scan, const char* data, qsizetyp
     return scan.stray * kBytesPerStray <= size - breaks;
 }
 
-// Every character as UTF-8; a lone surrogate, which is no character, becomes U+FFFD.
-QByteArray Utf8OfUtf16(QString text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (text[i].isSurrogate()) {
-            text[i] = QChar(QChar::ReplacementCharacter);
+// Eight bytes of a word, each the given one.
+constexpr quint64 EveryByte(unsigned char b) { return 0x0101010101010101ull * b; }
+
+// True when one of the eight bytes of the word is zero.
+constexpr bool HasZeroByte(quint64 w) { return ((w - EveryByte(1)) & ~w & EveryByte(0x80)) != 0; }
+
+// The same for the four 16-bit code units of a word.
+constexpr quint64 kEveryUnit = 0x0001000100010001ull;
+constexpr bool HasZeroUnit(quint64 w) { return ((w - kEveryUnit) & ~w & kEveryUnit * 0x8000) != 0; }
+
+// Writes the UTF-8 form of a code point; returns the end.
+char* PutUtf8(char32_t c, char* dst) {
+    if (c < 0x80) {
+        *dst++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *dst++ = static_cast<char>(0xC0 | c >> 6);
+        *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *dst++ = static_cast<char>(0xE0 | c >> 12);
+        *dst++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *dst++ = static_cast<char>(0xF0 | c >> 18);
+        *dst++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return dst;
+}
+
+// The characters of the buffer's bytes as UTF-16 code units.
+struct Utf16Writer {
+    char16_t* dst;
+    void Ascii(const char* p, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i) dst[i] = static_cast<unsigned char>(p[i]);
+        dst += n;
+    }
+    void Char(char32_t c) {
+        if (QChar::requiresSurrogates(c)) {
+            *dst++ = QChar::highSurrogate(c);
+            *dst++ = QChar::lowSurrogate(c);
+        } else {
+            *dst++ = static_cast<char16_t>(c);
         }
     }
-    return text.toUtf8();
+    void Sequence(const char* p, int length) { Char(TextEncoding::DecodeUtf8(p, length)); }
+};
+
+// The same as UTF-8: a valid sequence is copied as it is.
+struct Utf8Writer {
+    char* dst;
+    void Ascii(const char* p, qsizetype n) {
+        std::memcpy(dst, p, static_cast<size_t>(n));
+        dst += n;
+    }
+    void Char(char32_t c) { dst = PutUtf8(c, dst); }
+    void Sequence(const char* p, int length) { Ascii(p, length); }
+};
+
+// Every character of the buffer's bytes through the writer, in one pass: the code page's
+// character of each byte, or each valid UTF-8 sequence and a U+FFFD for each stray byte; with
+// the breaks converted, each CR LF as one LF.
+template <class Writer>
+void DecodeBuffer(const QByteArray& bytes, bool codePage, bool lfBreaks, Writer& out) {
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    // ASCII is itself in every form, except NUL, which the code page shows as its stand-in, and
+    // CR, which may start a CR LF.
+    const auto plain = [codePage](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\r' && (c != 0 || !codePage);
+    };
+    while (p < end) {
+        const char* run = p;
+        for (quint64 w = 0; end - run >= 8; run += 8) {
+            std::memcpy(&w, run, sizeof w);
+            if ((w & EveryByte(0x80)) != 0 || HasZeroByte(w ^ EveryByte('\r')) ||
+                (codePage && HasZeroByte(w)))
+                break;
+        }
+        while (run < end && plain(*run)) ++run;
+        out.Ascii(p, run - p);
+        p = run;
+        if (p == end) break;
+        if (*p == '\r') {
+            const bool crLf = lfBreaks && LineBreakLength(p, end) == 2;
+            out.Ascii(crLf ? "\n" : "\r", 1);
+            p += crLf ? 2 : 1;
+        } else if (codePage) {
+            out.Char(CodePage::ToChar(static_cast<unsigned char>(*p++)).unicode());
+        } else if (const int length = TextEncoding::Utf8SequenceLength(p, end); length > 0) {
+            out.Sequence(p, length);
+            p += length;
+        } else {
+            out.Char(QChar::ReplacementCharacter);
+            ++p;
+        }
+    }
 }
 
 }  // namespace
@@ -182,16 +268,78 @@ QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encodi
            Utf16Transcode::FromUtf8(buffer, bigEndian) + encoding.oddByte;
 }
 
-QByteArray EncodeEntered(const QString& text, Encoding encoding) {
-    if (encoding == Encoding::Windows1252) return CodePage::Encode(CodePage::Admit(text));
-    return Utf8OfUtf16(text);
+QByteArray EncodeEntered(const QString& text, Encoding encoding, Breaks breaks) {
+    const bool codePage = encoding == Encoding::Windows1252;
+    const bool crLf = breaks == Breaks::Converted;
+    const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = p + text.size();
+    // The most a code unit becomes: three bytes in UTF-8 (a pair makes four of two), one in the
+    // code page, two for a break made CR LF. Room never touched costs no memory.
+    QByteArray out(text.size() * (codePage ? (crLf ? 2 : 1) : 3), Qt::Uninitialized);
+    char* dst = out.data();
+    // ASCII is itself in every form, except NUL, which the code page lacks, and the breaks.
+    const auto plain = [codePage](char16_t c) {
+        return c < 0x80 && c != u'\r' && c != u'\n' && (c != 0 || !codePage);
+    };
+    while (p < end) {
+        for (quint64 w = 0; end - p >= 4; p += 4, dst += 4) {
+            std::memcpy(&w, p, sizeof w);
+            if ((w & kEveryUnit * 0xFF80) != 0 || HasZeroUnit(w ^ kEveryUnit * '\r') ||
+                HasZeroUnit(w ^ kEveryUnit * '\n') || (codePage && HasZeroUnit(w)))
+                break;
+            for (int i = 0; i < 4; ++i) dst[i] = static_cast<char>(p[i]);
+        }
+        while (p < end && plain(*p)) *dst++ = static_cast<char>(*p++);
+        if (p == end) break;
+        const char16_t c = *p;
+        if (c == u'\r' || c == u'\n') {
+            if (crLf) {
+                p += LineBreakLength(p, end);
+                *dst++ = '\r';
+                *dst++ = '\n';
+            } else {
+                *dst++ = static_cast<char>(*p++);
+            }
+        } else if (QChar::isHighSurrogate(c) && end - p >= 2 && QChar::isLowSurrogate(p[1])) {
+            // One character outside the Basic Multilingual Plane: one '?' in the code page.
+            if (codePage) {
+                *dst++ = '?';
+            } else {
+                dst = PutUtf8(QChar::surrogateToUcs4(c, p[1]), dst);
+            }
+            p += 2;
+        } else if (codePage) {
+            *dst++ = CodePage::EnteredByte(c);
+            ++p;
+        } else {
+            dst = PutUtf8(QChar::isSurrogate(c) ? char32_t{QChar::ReplacementCharacter} : c, dst);
+            ++p;
+        }
+    }
+    out.truncate(dst - out.constData());
+    out.squeeze();  // gives back the room left over in place
+    return out;
 }
 
-QString ToString(const QByteArray& buffer, Encoding encoding) {
-    if (encoding == Encoding::Windows1252) return CodePage::Decode(buffer);
-    // A U+FEFF at the start is text here: the file's own mark is never in the buffer.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(buffer);
+QString ToString(const QByteArray& buffer, Encoding encoding, Breaks breaks) {
+    // A byte is at most one code unit (a four-byte sequence makes two). A U+FEFF at the start
+    // is text here: the file's own mark is never in the buffer.
+    QString out(buffer.size(), Qt::Uninitialized);
+    Utf16Writer writer{reinterpret_cast<char16_t*>(out.data())};
+    DecodeBuffer(buffer, encoding == Encoding::Windows1252, breaks == Breaks::Converted, writer);
+    out.truncate(writer.dst - reinterpret_cast<const char16_t*>(out.constData()));
+    out.squeeze();
+    return out;
+}
+
+QByteArray ToUtf8(const QByteArray& buffer, Encoding encoding, Breaks breaks) {
+    // A byte is at most three of UTF-8: a character of the code page, a stray byte's U+FFFD.
+    QByteArray out(buffer.size() * 3, Qt::Uninitialized);
+    Utf8Writer writer{out.data()};
+    DecodeBuffer(buffer, encoding == Encoding::Windows1252, breaks == Breaks::Converted, writer);
+    out.truncate(writer.dst - out.constData());
+    out.squeeze();
+    return out;
 }
 
 }  // namespace TextEncoding
