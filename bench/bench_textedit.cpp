@@ -218,6 +218,28 @@ void BM_Paste(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The rules alone, without the widget: range(0) MiB of buffer bytes, range(1) UTF-8; range(2):
+// 0 the clipboard's text brought into the buffer's form, 1 the buffer's bytes made the
+// clipboard's text, 2 the same as UTF-8.
+void BM_TextRules(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const QByteArray bytes = MixedLines(state.range(0) << 20, utf8);
+    const QString text = TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8));
+    for (auto _ : state) {
+        switch (state.range(2)) {
+            case 0:
+                benchmark::DoNotOptimize(TextRules::FromOutside(text, Utf8OrCodePage(utf8)));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8)));
+                break;
+            default:
+                benchmark::DoNotOptimize(TextRules::ForDisplayUtf8(bytes, Utf8OrCodePage(utf8)));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 // Copy of the whole text: range(0) MiB, range(1) UTF-8, range(2): the text edited first, so
 // that it is in pieces; range(3): the text then read back from the clipboard, as a paste in
 // another program would. The counters: the resident set kept after the copy and its peak
@@ -262,6 +284,10 @@ void BM_CopyAll(benchmark::State& state) {
 BENCHMARK(BM_Paste)
     ->ArgsProduct({{10, 100}, {0, 1}})
     ->ArgNames({"MiB", "utf8"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRules)
+    ->ArgsProduct({{100}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"MiB", "utf8", "way"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAll)
     ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}, {0, 1}})

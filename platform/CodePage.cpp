@@ -49,6 +49,8 @@ namespace CodePage {
 
 QChar ToChar(unsigned char byte) { return QChar(tables().toChar[byte]); }
 
+const std::array<char16_t, 256>& Chars() { return tables().toChar; }
+
 int ToByte(QChar ch) {
     const char16_t c = ch.unicode();
     if (c < 0x80 && c != 0) {
@@ -92,11 +94,18 @@ QByteArray Encode(const QString& text) {
 }
 
 char EnteredByte(char16_t c) {
-    // NUL has a stand-in, and 0x80..0x9F hold other characters than their own.
-    if (c < 0x100) return c == 0 || (c >= 0x80 && c < 0xA0) ? '?' : static_cast<char>(c);
-    if (IsStandIn(c)) return '?';
-    const int b = ToByte(QChar(c));
-    return static_cast<char>(b < 0 ? '?' : b);
+    // A table of every code unit, from the code page's own mapping: a paste of a whole file
+    // looks up each character beyond ASCII.
+    static const std::array<char, 0x10000> bytes = [] {
+        std::array<char, 0x10000> b{};
+        for (size_t u = 0; u < b.size(); ++u) {
+            const auto unit = static_cast<char16_t>(u);
+            const int byte = IsStandIn(unit) ? -1 : ToByte(QChar(unit));
+            b[u] = static_cast<char>(byte < 0 ? '?' : byte);
+        }
+        return b;
+    }();
+    return bytes[c];
 }
 
 }  // namespace CodePage

@@ -1,9 +1,15 @@
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/CodePage.h"
+#include "platform/HugePages.h"
 #include "platform/LineBreaks.h"
 #include "platform/Utf16Transcode.h"
 
@@ -84,15 +90,74 @@ bool IsMostlyUtf8(const TextEncoding::Utf8Scan& scan, const char* data, qsizetyp
     return scan.stray * kBytesPerStray <= size - breaks;
 }
 
-// Eight bytes of a word, each the given one.
-constexpr quint64 EveryByte(unsigned char b) { return 0x0101010101010101ull * b; }
+// Text is mostly ASCII, and most of it needs no more than a copy: the runs of it are found, and
+// widened or narrowed, sixteen bytes or eight code units at a time where SSE2 is there.
 
-// True when one of the eight bytes of the word is zero.
-constexpr bool HasZeroByte(quint64 w) { return ((w - EveryByte(1)) & ~w & EveryByte(0x80)) != 0; }
+// The length of the run at p of ASCII bytes that stand for themselves: up to the first byte of
+// 0x80 or more, the first CR, and with `nul` the first NUL.
+qsizetype PlainBytes(const char* const p, const char* const end, bool nul) {
+    const char* q = p;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - q >= 16; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i stop = _mm_cmpeq_epi8(v, cr);
+        if (nul) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, zero));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, stop)));
+        if (mask != 0) return q - p + std::countr_zero(mask);
+    }
+#endif
+    while (q < end && static_cast<unsigned char>(*q) < 0x80 && *q != '\r' && (*q != 0 || !nul)) ++q;
+    return q - p;
+}
 
-// The same for the four 16-bit code units of a word.
-constexpr quint64 kEveryUnit = 0x0001000100010001ull;
-constexpr bool HasZeroUnit(quint64 w) { return ((w - kEveryUnit) & ~w & kEveryUnit * 0x8000) != 0; }
+// The same for code units: up to the first of 0x80 or more, CR, LF, and with `nul` NUL.
+qsizetype PlainUnits(const char16_t* const p, const char16_t* const end, bool nul) {
+    const char16_t* q = p;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - q >= 8; q += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf));
+        if (nul) stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, zero));
+        stop = _mm_or_si128(stop, _mm_andnot_si128(ascii, _mm_cmpeq_epi16(v, v)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask != 0) return q - p + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (q < end && *q < 0x80 && *q != u'\r' && *q != u'\n' && (*q != 0 || !nul)) ++q;
+    return q - p;
+}
+
+// ASCII bytes as code units, and back.
+void Widen(const char* p, qsizetype n, char16_t* dst) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = static_cast<unsigned char>(p[i]);
+}
+
+void Narrow(const char16_t* p, qsizetype n, char* dst) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; n - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = static_cast<char>(p[i]);
+}
 
 // Writes the UTF-8 form of a code point; returns the end.
 char* PutUtf8(char32_t c, char* dst) {
@@ -118,7 +183,7 @@ char* PutUtf8(char32_t c, char* dst) {
 struct Utf16Writer {
     char16_t* dst;
     void Ascii(const char* p, qsizetype n) {
-        for (qsizetype i = 0; i < n; ++i) dst[i] = static_cast<unsigned char>(p[i]);
+        Widen(p, n, dst);
         dst += n;
     }
     void Char(char32_t c) {
@@ -150,29 +215,20 @@ template <class Writer>
 void DecodeBuffer(const QByteArray& bytes, bool codePage, bool lfBreaks, Writer& out) {
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
-    // ASCII is itself in every form, except NUL, which the code page shows as its stand-in, and
-    // CR, which may start a CR LF.
-    const auto plain = [codePage](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && c != '\r' && (c != 0 || !codePage);
-    };
+    const auto& chars = CodePage::Chars();
     while (p < end) {
-        const char* run = p;
-        for (quint64 w = 0; end - run >= 8; run += 8) {
-            std::memcpy(&w, run, sizeof w);
-            if ((w & EveryByte(0x80)) != 0 || HasZeroByte(w ^ EveryByte('\r')) ||
-                (codePage && HasZeroByte(w)))
-                break;
-        }
-        while (run < end && plain(*run)) ++run;
-        out.Ascii(p, run - p);
-        p = run;
+        // ASCII is itself in every form, except NUL, which the code page shows as its stand-in,
+        // and CR, which may start a CR LF.
+        const qsizetype run = PlainBytes(p, end, codePage);
+        out.Ascii(p, run);
+        p += run;
         if (p == end) break;
         if (*p == '\r') {
             const bool crLf = lfBreaks && LineBreakLength(p, end) == 2;
             out.Ascii(crLf ? "\n" : "\r", 1);
             p += crLf ? 2 : 1;
         } else if (codePage) {
-            out.Char(CodePage::ToChar(static_cast<unsigned char>(*p++)).unicode());
+            out.Char(chars[static_cast<unsigned char>(*p++)]);
         } else if (const int length = TextEncoding::Utf8SequenceLength(p, end); length > 0) {
             out.Sequence(p, length);
             p += length;
@@ -277,19 +333,13 @@ QByteArray EncodeEntered(const QString& text, Encoding encoding, Breaks breaks) 
     // code page, two for a break made CR LF. Room never touched costs no memory.
     QByteArray out(text.size() * (codePage ? (crLf ? 2 : 1) : 3), Qt::Uninitialized);
     char* dst = out.data();
-    // ASCII is itself in every form, except NUL, which the code page lacks, and the breaks.
-    const auto plain = [codePage](char16_t c) {
-        return c < 0x80 && c != u'\r' && c != u'\n' && (c != 0 || !codePage);
-    };
+    PreferHugePages(dst, out.size());
     while (p < end) {
-        for (quint64 w = 0; end - p >= 4; p += 4, dst += 4) {
-            std::memcpy(&w, p, sizeof w);
-            if ((w & kEveryUnit * 0xFF80) != 0 || HasZeroUnit(w ^ kEveryUnit * '\r') ||
-                HasZeroUnit(w ^ kEveryUnit * '\n') || (codePage && HasZeroUnit(w)))
-                break;
-            for (int i = 0; i < 4; ++i) dst[i] = static_cast<char>(p[i]);
-        }
-        while (p < end && plain(*p)) *dst++ = static_cast<char>(*p++);
+        // ASCII is itself in every form, except NUL, which the code page lacks, and the breaks.
+        const qsizetype run = PlainUnits(p, end, codePage);
+        Narrow(p, run, dst);
+        p += run;
+        dst += run;
         if (p == end) break;
         const char16_t c = *p;
         if (c == u'\r' || c == u'\n') {
@@ -325,6 +375,7 @@ QString ToString(const QByteArray& buffer, Encoding encoding, Breaks breaks) {
     // A byte is at most one code unit (a four-byte sequence makes two). A U+FEFF at the start
     // is text here: the file's own mark is never in the buffer.
     QString out(buffer.size(), Qt::Uninitialized);
+    PreferHugePages(out.data(), out.size() * qsizetype{sizeof(QChar)});
     Utf16Writer writer{reinterpret_cast<char16_t*>(out.data())};
     DecodeBuffer(buffer, encoding == Encoding::Windows1252, breaks == Breaks::Converted, writer);
     out.truncate(writer.dst - reinterpret_cast<const char16_t*>(out.constData()));
@@ -335,6 +386,7 @@ QString ToString(const QByteArray& buffer, Encoding encoding, Breaks breaks) {
 QByteArray ToUtf8(const QByteArray& buffer, Encoding encoding, Breaks breaks) {
     // A byte is at most three of UTF-8: a character of the code page, a stray byte's U+FFFD.
     QByteArray out(buffer.size() * 3, Qt::Uninitialized);
+    PreferHugePages(out.data(), out.size());
     Utf8Writer writer{out.data()};
     DecodeBuffer(buffer, encoding == Encoding::Windows1252, breaks == Breaks::Converted, writer);
     out.truncate(writer.dst - out.constData());

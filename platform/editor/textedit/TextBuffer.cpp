@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/HugePages.h"
 #include "platform/LineBreaks.h"
 #include "platform/TextEncoding.h"
 #include "platform/TextRules.h"
@@ -14,6 +15,8 @@ namespace textedit {
 namespace {
 
 constexpr size_t kMaxPieces = 4096;  // beyond this the pieces are joined into one block
+// An insertion this large (a paste of a file) has its room taken in huge pages.
+constexpr qsizetype kLargeInsertion = qsizetype{8} << 20;
 
 [[noreturn]] void TooLarge() { TextTooLarge(); }
 
@@ -218,6 +221,7 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
         MakeRoom(pieces_, 3);  // two splits and one new piece at most
         if (!bytes.isEmpty()) MakeRoom(added_, bytes.size());
         added_.detach();
+        if (bytes.size() > kLargeInsertion) PreferHugePages(added_.data(), added_.capacity());
         newStarts = LineStartsIn(bytes, pos);
         MakeRoom(starts_, static_cast<qsizetype>(newStarts.size()));
     } catch (const std::bad_alloc&) {
