@@ -165,15 +165,17 @@ void BM_LayoutOfALongLine(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * end);
 }
 
-// Lines of BenchLines with a few characters beyond ASCII in each: in UTF-8 an e acute, a CJK
-// ideograph and an emoji, in the code page an e acute and a euro sign.
+// Lines of 78 bytes and CR LF, `size` bytes in all, with a few characters beyond ASCII in each:
+// in UTF-8 an e acute, a CJK ideograph and an emoji, in the code page an e acute and a euro sign.
 QByteArray MixedLines(qsizetype size, bool utf8) {
-    QByteArray text = BenchLines(size);
-    if (utf8)
-        return text.replace("bcd", "\xC3\xA9")
-            .replace("mno", "\xE4\xB8\xAD")
-            .replace("wxyz", "\xF0\x9F\x98\x80");
-    return text.replace("bcd", "\xE9").replace("mno", "\x80");
+    QByteArray line = utf8 ? QByteArray("caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 ")
+                           : QByteArray("caf\xE9 \x80 ");
+    while (line.size() < 78) line += static_cast<char>('a' + line.size() % 26);
+    line += "\r\n";
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size) text += line;
+    return text;
 }
 
 TextEncoding::Encoding Utf8OrCodePage(bool utf8) {
@@ -186,7 +188,11 @@ qsizetype StatusBytes(const char* field) {
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong() * 1024;
+            return line.mid(static_cast<qsizetype>(qstrlen(field)))
+                       .trimmed()
+                       .split(' ')[0]
+                       .toLongLong() *
+                   1024;
     }
     return 0;
 }

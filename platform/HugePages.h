@@ -18,7 +18,7 @@ inline void PreferHugePages(void* data, qsizetype size) {
     const std::uintptr_t begin = (at + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t end = (at + static_cast<std::uintptr_t>(size)) & ~(kHugePage - 1);
     if (end >= begin + 4 * kHugePage)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        ::madvise(static_cast<char*>(data) + (begin - at), end - begin, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <array>
 
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
@@ -163,49 +164,51 @@ class TestTextEditClipboard : public QObject {
         QCOMPARE(Clipboard(), text);
     }
 
-    // What was copied stays on the clipboard, as it was, whatever the document does next.
+    // What was copied stays on the clipboard, as it was, whatever the document does next: the
+    // whole text (whose bytes the copy shares) and a part of it.
     void theClipboardKeepsTheCopyThroughEdits_data() {
-        QTest::addColumn<QString>("edit");
-        QTest::newRow("typing over the copied text") << QStringLiteral("type");
-        QTest::newRow("everything deleted") << QStringLiteral("delete");
-        QTest::newRow("a cut, then its undo") << QStringLiteral("cut");
-        QTest::newRow("another text loaded") << QStringLiteral("load");
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<bool>("whole");
+        const std::array<const char*, 3> edits = {"typing over the copied text",
+                                                  "everything deleted", "another text loaded"};
+        for (int edit = 0; edit < 3; ++edit) {
+            for (const bool whole : {true, false}) {
+                QTest::addRow("%s, %s", edits.at(edit), whole ? "whole text" : "part")
+                    << edit << whole;
+            }
+        }
     }
     void theClipboardKeepsTheCopyThroughEdits() {
-        QFETCH(QString, edit);
-        for (const bool whole : {true, false}) {
-            View v("one\r\ntw\xC3\xB6", kUtf8);
-            if (whole) {
-                v.w.SelectAll();
-            } else {
-                v.w.SetSelection(2, v.w.Buffer().Size());
-            }
-            const QString copied =
-                whole ? QString::fromUtf8("one\ntw\xC3\xB6") : QString::fromUtf8("e\ntw\xC3\xB6");
-            v.w.Copy();
-            if (edit == QLatin1String("type")) {
-                QTest::keyClicks(&v.w, QStringLiteral("xyz"));
-            } else if (edit == QLatin1String("delete")) {
-                QTest::keyClick(&v.w, Qt::Key_Delete);
-            } else if (edit == QLatin1String("cut")) {
-                v.w.SelectAll();
-                v.w.Cut();
-                QCOMPARE(Clipboard(), QString::fromUtf8("one\ntw\xC3\xB6"));
-                v.w.Undo();
-                v.w.SetSelection(0, 1);
-                v.w.Copy();
-                v.w.ReplaceSelection("Q");
-                QCOMPARE(Clipboard(), QStringLiteral("o"));
-                continue;
-            } else {
-                v.w.SetText("another");
-            }
-            QVERIFY(v.Text() != QByteArray("one\r\ntw\xC3\xB6"));
-            QCOMPARE(Clipboard(), copied);
-            View pasted("", kUtf8);
-            pasted.w.Paste();
-            QCOMPARE(pasted.Text(), TextRules::FromOutside(copied, Encoding::Utf8));
-        }
+        QFETCH(int, edit);
+        QFETCH(bool, whole);
+        View v("one\r\ntw\xC3\xB6", kUtf8);
+        v.w.SetSelection(whole ? 0 : 2, v.w.Buffer().Size());
+        const QString copied = QString::fromUtf8(whole ? "one\ntw\xC3\xB6" : "e\ntw\xC3\xB6");
+        v.w.Copy();
+        if (edit == 0) QTest::keyClicks(&v.w, QStringLiteral("xyz"));
+        if (edit == 1) QTest::keyClick(&v.w, Qt::Key_Delete);
+        if (edit == 2) v.w.SetText("another");
+        QVERIFY(v.Text() != QByteArray("one\r\ntw\xC3\xB6"));
+        QCOMPARE(Clipboard(), copied);
+        View pasted("", kUtf8);
+        pasted.w.Paste();
+        QCOMPARE(pasted.Text(), TextRules::FromOutside(copied, Encoding::Utf8));
+    }
+
+    // A cut puts the text on the clipboard and takes it out; undone, the text is back and the
+    // clipboard keeps the cut text until the next copy.
+    void cutTextStaysOnTheClipboard() {
+        View v("one\r\ntw\xC3\xB6", kUtf8);
+        v.w.SelectAll();
+        v.w.Cut();
+        QCOMPARE(v.Text(), QByteArray());
+        v.w.Undo();
+        QCOMPARE(v.Text(), QByteArray("one\r\ntw\xC3\xB6"));
+        QCOMPARE(Clipboard(), QString::fromUtf8("one\ntw\xC3\xB6"));
+        v.w.SetSelection(0, 1);
+        v.w.Copy();
+        v.w.ReplaceSelection("Q");
+        QCOMPARE(Clipboard(), QStringLiteral("o"));
     }
 
     // A few MiB of every kind of character, copied and pasted into a new document, come back

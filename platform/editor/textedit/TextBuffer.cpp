@@ -15,7 +15,8 @@ namespace textedit {
 namespace {
 
 constexpr size_t kMaxPieces = 4096;  // beyond this the pieces are joined into one block
-// An insertion this large (a paste of a file) has its room taken in huge pages.
+// An insertion or a read this large (a paste or a copy of a file) has its room taken in huge
+// pages.
 constexpr qsizetype kLargeInsertion = qsizetype{8} << 20;
 
 [[noreturn]] void TooLarge() { TextTooLarge(); }
@@ -170,6 +171,7 @@ QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {
     length = std::clamp<qsizetype>(length, 0, size_ - pos);
     QByteArray out(length, Qt::Uninitialized);
     char* dst = out.data();
+    if (length > kLargeInsertion) PreferHugePages(dst, length);
     ForEachSpan(pos, length, [&dst](const char* data, qsizetype n) {
         std::memcpy(dst, data, static_cast<size_t>(n));
         dst += n;
