@@ -298,6 +298,7 @@ BENCHMARK(BM_TextRules)
 BENCHMARK(BM_CopyAll)
     ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}, {0, 1}})
     ->ArgNames({"MiB", "utf8", "edited", "read"})
+    ->Iterations(5)  // reading the resident set between copies costs more than a copy
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutOfALongLine)
     ->ArgsProduct({{0, 1}, {0, 1}})
