@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# The real binary and the X11 clipboard, with xclip as the other program: a copy of a UTF-8 file
-# of a few megabytes and one of a Windows-1252 file reach xclip as UTF-8 with LF breaks, still as
-# copied after the document is edited; a text offered by xclip is pasted in, its breaks made the
-# file's.
+# The real binary and the X11 clipboard, with xclip as the other program: a line selected with the
+# mouse is the primary selection; a copy of a UTF-8 file of a few megabytes and one of a
+# Windows-1252 file reach xclip as UTF-8 with LF breaks, still as copied after the document is
+# edited; a text offered by xclip is pasted in, its breaks made the file's.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
 
-# wait_clipboard EXPECTED_FILE: waits until xclip reads exactly those bytes from the clipboard.
+# wait_clipboard EXPECTED_FILE [SELECTION]: waits until xclip reads exactly those bytes from the
+# clipboard (or the primary selection).
 wait_clipboard() {
     local _
     for _ in $(seq 1 100); do
-        xclip -o -selection clipboard -target UTF8_STRING >"$E2E_TMP/got" 2>/dev/null || true
+        xclip -o -selection "${2:-clipboard}" -target UTF8_STRING >"$E2E_TMP/got" 2>/dev/null ||
+            true
         cmp -s "$E2E_TMP/got" "$1" && return 0
         sleep 0.2
     done
@@ -35,6 +37,12 @@ pid=$!
 E2E_PIDS+=($pid)
 win=$(wait_window "utf8.txt") || fail "no window titled 'utf8.txt'"
 activate "$win"
+
+# Three clicks select a line with its break, for the primary selection; every line is the same.
+xdotool mousemove --window "$win" 300 300 click --repeat 3 --delay 80 1
+head -n 1 "$E2E_TMP/expected-utf8" >"$E2E_TMP/expected-line"
+wait_clipboard "$E2E_TMP/expected-line" primary || fail "the line selected is not the primary selection"
+
 keys ctrl+a ctrl+c
 wait_clipboard "$E2E_TMP/expected-utf8" || fail "the copied UTF-8 text did not reach xclip as it is"
 
