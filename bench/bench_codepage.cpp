@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/CodePage.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ void BM_Encode(benchmark::State& state) {
 
 void BM_Admit(benchmark::State& state) {
     const QString text = CodePage::Decode(Sample(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(CodePage::Admit(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            TextEncoding::EncodeEntered(text, TextEncoding::Encoding::Windows1252));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 

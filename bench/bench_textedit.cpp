@@ -1,16 +1,19 @@
 // The editing widget of platform/editor/textedit in-process, on ASCII and on UTF-8 text: load to a
 // drawn screen, a keystroke in the middle to a drawn screen, word wrap switched, find of an absent
-// string, the text for a save, and the layout of a long line without a widget. Runs headless
-// (offscreen platform).
+// string, the text for a save, the layout of a long line without a widget, and Paste and Copy of
+// large texts. Runs headless (offscreen platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <array>
 
 #include "bench/support/BenchMain.h"
+#include "platform/TextRules.h"
 #include "platform/editor/textedit/TextBuffer.h"
 #include "platform/editor/textedit/TextLayout.h"
 #include "platform/editor/textedit/TextView.h"
@@ -198,8 +201,141 @@ void BM_LayoutOfALongLine(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * end);
 }
 
+// Lines of 78 bytes and CR LF, `size` bytes in all, with a few characters beyond ASCII in each:
+// in UTF-8 an e acute, a CJK ideograph and an emoji, in the code page an e acute and a euro sign.
+QByteArray MixedLines(qsizetype size, bool utf8) {
+    QByteArray line = utf8 ? QByteArray("caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 ")
+                           : QByteArray("caf\xE9 \x80 ");
+    while (line.size() < 78) line += static_cast<char>('a' + line.size() % 26);
+    line += "\r\n";
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size) text += line;
+    return text;
+}
+
+TextEncoding::Encoding Utf8OrCodePage(bool utf8) {
+    return utf8 ? TextEncoding::Encoding::Utf8 : TextEncoding::Encoding::Windows1252;
+}
+
+// The process's resident set and its peak so far, from /proc/self/status, in bytes.
+qsizetype StatusBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(qstrlen(field)))
+                       .trimmed()
+                       .split(' ')[0]
+                       .toLongLong() *
+                   1024;
+    }
+    return 0;
+}
+
+// Lets the peak start again from the present resident set.
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// range(0): MiB of buffer bytes pasted into an empty document; range(1): UTF-8 (else the code
+// page). The clipboard holds the text as another program would offer it: LF breaks.
+void BM_Paste(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const QByteArray bytes = MixedLines(state.range(0) << 20, utf8);
+    QGuiApplication::clipboard()->setText(TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8)));
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.SetEncoding(Utf8OrCodePage(utf8));
+    view.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetText(QByteArray());
+        state.ResumeTiming();
+        view.Paste();
+    }
+    if (view.Buffer().Size() != bytes.size()) state.SkipWithError("the paste lost bytes");
+    QGuiApplication::clipboard()->clear();
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// The rules alone, without the widget: range(0) MiB of buffer bytes, range(1) UTF-8; range(2):
+// 0 the clipboard's text brought into the buffer's form, 1 the buffer's bytes made the
+// clipboard's text, 2 the same as UTF-8.
+void BM_TextRules(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const QByteArray bytes = MixedLines(state.range(0) << 20, utf8);
+    const QString text = TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8));
+    for (auto _ : state) {
+        switch (state.range(2)) {
+            case 0:
+                benchmark::DoNotOptimize(TextRules::FromOutside(text, Utf8OrCodePage(utf8)));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8)));
+                break;
+            default:
+                benchmark::DoNotOptimize(TextRules::ForDisplayUtf8(bytes, Utf8OrCodePage(utf8)));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// Copy of the whole text: range(0) MiB, range(1) UTF-8, range(2): the text edited first, so
+// that it is in pieces; range(3): the text then read back from the clipboard, as a paste in
+// another program would. The counters: the resident set kept after the copy and its peak
+// during it, above what it was before.
+void BM_CopyAll(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const bool read = state.range(3) != 0;
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.SetEncoding(Utf8OrCodePage(utf8));
+    view.show();
+    view.SetText(MixedLines(state.range(0) << 20, utf8));
+    if (state.range(2) != 0) {
+        view.SetSelection(view.Buffer().Size() / 2, view.Buffer().Size() / 2);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&view, &key);
+    }
+    view.SelectAll();
+    qsizetype kept = 0;
+    qsizetype peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QGuiApplication::clipboard()->clear();
+        const qsizetype before = StatusBytes("VmRSS:");
+        ResetPeak();
+        state.ResumeTiming();
+        view.Copy();
+        if (read) benchmark::DoNotOptimize(QGuiApplication::clipboard()->text());
+        state.PauseTiming();
+        kept = StatusBytes("VmRSS:") - before;
+        peak = StatusBytes("VmHWM:") - before;
+        state.ResumeTiming();
+    }
+    state.counters["kept_MiB"] = double(kept) / (1 << 20);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    QGuiApplication::clipboard()->clear();
+    state.SetBytesProcessed(state.iterations() * view.Buffer().Size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_Paste)
+    ->ArgsProduct({{10, 100}, {0, 1}})
+    ->ArgNames({"MiB", "utf8"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRules)
+    ->ArgsProduct({{100}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"MiB", "utf8", "way"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAll)
+    ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"MiB", "utf8", "edited", "read"})
+    ->Iterations(5)  // reading the resident set between copies costs more than a copy
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutOfALongLine)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"wrap", "utf8"})

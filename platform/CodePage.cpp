@@ -49,6 +49,8 @@ namespace CodePage {
 
 QChar ToChar(unsigned char byte) { return QChar(tables().toChar[byte]); }
 
+const std::array<char16_t, 256>& Chars() { return tables().toChar; }
+
 int ToByte(QChar ch) {
     const char16_t c = ch.unicode();
     if (c < 0x80 && c != 0) {
@@ -91,22 +93,19 @@ QByteArray Encode(const QString& text) {
     return out;
 }
 
-QString Admit(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;  // one character outside the code page, one '?'
-            out += u'?';
-        } else {
-            // Breaks and tabs pass; a stand-in or a character the code page lacks does not.
-            const bool kept = c == u'\n' || c == u'\r' || c == u'\t' ||
-                              (!IsStandIn(c.unicode()) && ToByte(c) >= 0);
-            out += kept ? c : QChar(u'?');
+char EnteredByte(char16_t c) {
+    // A table of every code unit, from the code page's own mapping: a paste of a whole file
+    // looks up each character beyond ASCII.
+    static const std::array<char, 0x10000> bytes = [] {
+        std::array<char, 0x10000> b{};
+        for (size_t u = 0; u < b.size(); ++u) {
+            const auto unit = static_cast<char16_t>(u);
+            const int byte = IsStandIn(unit) ? -1 : ToByte(QChar(unit));
+            b[u] = static_cast<char>(byte < 0 ? '?' : byte);
         }
-    }
-    return out;
+        return b;
+    }();
+    return bytes[c];
 }
 
 }  // namespace CodePage

@@ -51,8 +51,7 @@ qsizetype WriteConverted(const QByteArray& bytes, const QByteArray& brk, char* c
         if (at == end) break;
         std::memcpy(dst, brk.constData(), static_cast<size_t>(brk.size()));
         dst += brk.size();
-        p = at + 1;
-        if (*at == '\r' && p != end && *p == '\n') ++p;  // CR LF counts once
+        p = at + LineBreakLength(at, end);
         if (nextCr < p) nextCr = Find(p, end, '\r');
         if (nextLf < p) nextLf = Find(p, end, '\n');
     }

@@ -15,6 +15,15 @@ struct LineBreakCounts {
     qsizetype Total() const { return crLf + lf + cr; }
 };
 
+// The length of the line break that starts at p, p < end: 2 for CR LF, 1 for a lone CR or a lone
+// LF (so LF CR is two breaks), 0 for no break. For bytes and UTF-16 code units alike.
+template <class Char>
+int LineBreakLength(const Char* p, const Char* end) {
+    if (*p == Char('\n')) return 1;
+    if (*p != Char('\r')) return 0;
+    return end - p >= 2 && p[1] == Char('\n') ? 2 : 1;
+}
+
 LineBreakCounts CountLineBreaks(const QByteArray& bytes);
 
 // The style a file is saved in: its most frequent kind of break, and LF, the convention of

@@ -67,17 +67,26 @@ FileEncoding DetectEncoding(const QByteArray& file);
 QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding);
 QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encoding);
 
+// What a conversion between the buffer's bytes and outside text does with line breaks.
+enum class Breaks {
+    Kept,       // leaves them as they are
+    Converted,  // entering, makes every CR LF, lone CR and lone LF one CR LF; leaving, each CR LF
+                // one LF
+};
+
 // Characters in the buffer's form for the encoding, for text entering the document from outside
 // (TextRules::FromOutside, which also brings its line breaks to CR LF). UTF-8 and UTF-16 take every
 // character as it is, outside the Basic Multilingual Plane and combining marks included (a lone
 // surrogate, which no character is, becomes U+FFFD). Windows-1252 keeps its rule: each character
 // the code page lacks becomes one '?', an emoji included, and so do NUL and the code page's
-// stand-ins.
-QByteArray EncodeEntered(const QString& text, Encoding encoding);
+// stand-ins. One pass, into room taken once.
+QByteArray EncodeEntered(const QString& text, Encoding encoding, Breaks breaks = Breaks::Kept);
 
 // The buffer's bytes as a string (TextRules::ForDisplay for text that leaves the editor).
-// Windows-1252 shows its stand-ins; in the UTF-8 form each stray byte becomes U+FFFD. Line
-// breaks are kept.
-QString ToString(const QByteArray& buffer, Encoding encoding);
+// Windows-1252 shows its stand-ins; in the UTF-8 form each stray byte becomes U+FFFD. One pass,
+// into room taken once.
+QString ToString(const QByteArray& buffer, Encoding encoding, Breaks breaks = Breaks::Kept);
+// The same characters as UTF-8, for other programs that take text as bytes.
+QByteArray ToUtf8(const QByteArray& buffer, Encoding encoding, Breaks breaks = Breaks::Kept);
 
 }  // namespace TextEncoding

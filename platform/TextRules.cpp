@@ -3,19 +3,19 @@
 #include <array>
 
 #include "platform/CodePage.h"
-#include "platform/LineBreaks.h"
 
 namespace TextRules {
 
 QByteArray FromOutside(const QString& text, TextEncoding::Encoding encoding) {
-    // CR and LF are the same bytes in every encoding, so the breaks are made CR LF after it.
-    return NormalizeLineBreaks(TextEncoding::EncodeEntered(text, encoding));
+    return TextEncoding::EncodeEntered(text, encoding, TextEncoding::Breaks::Converted);
 }
 
 QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding) {
-    QByteArray lines = bytes;
-    lines.replace("\r\n", "\n");
-    return TextEncoding::ToString(lines, encoding);
+    return TextEncoding::ToString(bytes, encoding, TextEncoding::Breaks::Converted);
+}
+
+QByteArray ForDisplayUtf8(const QByteArray& bytes, TextEncoding::Encoding encoding) {
+    return TextEncoding::ToUtf8(bytes, encoding, TextEncoding::Breaks::Converted);
 }
 
 bool IsWordByte(unsigned char byte) {

@@ -20,6 +20,8 @@ QByteArray FromOutside(const QString& text, TextEncoding::Encoding encoding);
 // encoding (a stray UTF-8 byte as U+FFFD, the code page's stand-ins as themselves), each CR LF
 // as one LF.
 QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding);
+// The same text as UTF-8, for other programs that take it as bytes.
+QByteArray ForDisplayUtf8(const QByteArray& bytes, TextEncoding::Encoding encoding);
 
 // Whether a byte of the code page is a character of a word (a letter or a digit), for word
 // moves, word selection and whole-word search.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/HugePages.h"
 #include "platform/LineBreaks.h"
 #include "platform/TextEncoding.h"
 #include "platform/TextRules.h"
@@ -14,6 +15,9 @@ namespace textedit {
 namespace {
 
 constexpr size_t kMaxPieces = 4096;  // beyond this the pieces are joined into one block
+// An insertion or a read this large (a paste or a copy of a file) has its room taken in huge
+// pages.
+constexpr qsizetype kLargeInsertion = qsizetype{8} << 20;
 
 [[noreturn]] void TooLarge() { TextTooLarge(); }
 
@@ -167,6 +171,7 @@ QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {
     length = std::clamp<qsizetype>(length, 0, size_ - pos);
     QByteArray out(length, Qt::Uninitialized);
     char* dst = out.data();
+    if (length > kLargeInsertion) PreferHugePages(dst, length);
     ForEachSpan(pos, length, [&dst](const char* data, qsizetype n) {
         std::memcpy(dst, data, static_cast<size_t>(n));
         dst += n;
@@ -218,6 +223,7 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
         MakeRoom(pieces_, 3);  // two splits and one new piece at most
         if (!bytes.isEmpty()) MakeRoom(added_, bytes.size());
         added_.detach();
+        if (bytes.size() > kLargeInsertion) PreferHugePages(added_.data(), added_.capacity());
         newStarts = LineStartsIn(bytes, pos);
         MakeRoom(starts_, static_cast<qsizetype>(newStarts.size()));
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <QTimerEvent>
 
 #include "platform/TextRules.h"
+#include "platform/editor/textedit/ClipboardText.h"
 #include "platform/editor/textedit/TextViewAccessible.h"
 
 namespace textedit {
@@ -143,7 +144,8 @@ void TextView::Cut() {
 
 void TextView::Copy() const {
     if (!core_.HasSelection()) return;
-    QGuiApplication::clipboard()->setText(TextRules::ForDisplay(core_.SelectedBytes(), encoding_));
+    ClipboardText::Offer(Buffer(), SelectionStart(), SelectionEnd(), encoding_,
+                         QClipboard::Clipboard);
 }
 
 void TextView::Paste() {

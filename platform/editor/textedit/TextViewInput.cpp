@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/TextRules.h"
+#include "platform/editor/textedit/ClipboardText.h"
 #include "platform/editor/textedit/TextView.h"
 
 namespace textedit {
@@ -230,8 +230,8 @@ void TextView::mouseReleaseEvent(QMouseEvent* e) {
 void TextView::OfferSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (Anchor() == Caret() || !clipboard->supportsSelection()) return;
-    const QByteArray bytes = Buffer().Read(SelectionStart(), SelectionEnd() - SelectionStart());
-    clipboard->setText(TextRules::ForDisplay(bytes, encoding_), QClipboard::Selection);
+    ClipboardText::Offer(Buffer(), SelectionStart(), SelectionEnd(), encoding_,
+                         QClipboard::Selection);
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* e) {

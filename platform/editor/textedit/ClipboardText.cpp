@@ -1,0 +1,42 @@
+#include "platform/editor/textedit/ClipboardText.h"
+
+#include <QGuiApplication>
+#include <memory>
+
+#include "platform/TextRules.h"
+#include "platform/editor/textedit/TextBuffer.h"
+
+namespace textedit {
+
+namespace {
+
+// Plain text, the one form a copy has always been offered in; the desktop's other names for it
+// (UTF8_STRING and the like under X11) are made from it by Qt.
+QString PlainText() { return QStringLiteral("text/plain"); }
+
+}  // namespace
+
+ClipboardText::ClipboardText(QByteArray bytes, TextEncoding::Encoding encoding)
+    : bytes_(std::move(bytes)), encoding_(encoding) {}
+
+void ClipboardText::Offer(const TextBuffer& buffer, qsizetype from, qsizetype to,
+                          TextEncoding::Encoding encoding, QClipboard::Mode mode) {
+    QByteArray bytes =
+        from == 0 && to == buffer.Size() ? buffer.Text() : buffer.Read(from, to - from);
+    auto data = std::make_unique<ClipboardText>(std::move(bytes), encoding);
+    QGuiApplication::clipboard()->setMimeData(data.release(), mode);  // the clipboard owns it
+}
+
+QStringList ClipboardText::formats() const { return {PlainText()}; }
+
+bool ClipboardText::hasFormat(const QString& mimeType) const { return mimeType == PlainText(); }
+
+QVariant ClipboardText::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (mimeType != PlainText()) return {};
+    // Asked for bytes (as under X11, for another program), the text goes as UTF-8 straight
+    // from the buffer's bytes, with no string of characters in between.
+    if (type.id() == QMetaType::QByteArray) return TextRules::ForDisplayUtf8(bytes_, encoding_);
+    return TextRules::ForDisplay(bytes_, encoding_);
+}
+
+}  // namespace textedit

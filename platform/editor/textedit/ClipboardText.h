@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QMimeData>
+
+#include "platform/TextEncoding.h"
+
+namespace textedit {
+
+class TextBuffer;
+
+// Copied text on the clipboard. It holds the buffer's bytes as they were copied and makes the
+// desktop's text of them (the encoding's characters, each CR LF one LF) only when a paste asks,
+// here or in another program: until then no second copy of the text, as characters twice the
+// size of its bytes, is kept. The bytes are the clipboard's own, so the text stays as copied
+// whatever becomes of the document afterwards.
+class ClipboardText : public QMimeData {
+    Q_OBJECT
+
+  public:
+    ClipboardText(QByteArray bytes, TextEncoding::Encoding encoding);
+
+    // Puts [from, to) of the buffer on the clipboard or the primary selection. A copy of the
+    // whole of a text loaded and not edited since shares the buffer's bytes; any other takes one
+    // copy of the bytes.
+    static void Offer(const TextBuffer& buffer, qsizetype from, qsizetype to,
+                      TextEncoding::Encoding encoding, QClipboard::Mode mode);
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+
+  protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+  private:
+    QByteArray bytes_;
+    TextEncoding::Encoding encoding_;
+};
+
+}  // namespace textedit

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The real binary and the X11 clipboard, with xclip as the other program: a line selected with the
+# mouse is the primary selection; a copy of a UTF-8 file of a few megabytes and one of a
+# Windows-1252 file reach xclip as UTF-8 with LF breaks, still as copied after the document is
+# edited; a text offered by xclip is pasted in, its breaks made the file's.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+quillet=$1
+
+# wait_clipboard EXPECTED_FILE [SELECTION]: waits until xclip reads exactly those bytes from the
+# clipboard (or the primary selection).
+wait_clipboard() {
+    local _
+    for _ in $(seq 1 100); do
+        xclip -o -selection "${2:-clipboard}" -target UTF8_STRING >"$E2E_TMP/got" 2>/dev/null ||
+            true
+        cmp -s "$E2E_TMP/got" "$1" && return 0
+        sleep 0.2
+    done
+    echo "the clipboard holds $(wc -c <"$E2E_TMP/got") bytes:" >&2
+    head -c 200 "$E2E_TMP/got" | od -c | head -5 >&2
+    return 1
+}
+
+start_x
+fresh_config
+mkdir -p "$E2E_TMP/work"
+cd "$E2E_TMP/work"
+
+# 1. About 2 MB of UTF-8 with CR LF breaks: more than one X request carries, so it goes in parts.
+line=$'Caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80 and plain words to fill the line\r\n'
+for _ in $(seq 1 15); do line+=$line; done  # 2^15 lines
+printf '%s' "$line" >utf8.txt
+tr -d '\r' <utf8.txt >"$E2E_TMP/expected-utf8"
+"$quillet" utf8.txt &
+pid=$!
+E2E_PIDS+=($pid)
+win=$(wait_window "utf8.txt") || fail "no window titled 'utf8.txt'"
+activate "$win"
+
+# Three clicks select a line with its break, for the primary selection; every line is the same.
+xdotool mousemove --window "$win" 300 300 click --repeat 3 --delay 80 1
+head -n 1 "$E2E_TMP/expected-utf8" >"$E2E_TMP/expected-line"
+wait_clipboard "$E2E_TMP/expected-line" primary || fail "the line selected is not the primary selection"
+
+keys ctrl+a ctrl+c
+wait_clipboard "$E2E_TMP/expected-utf8" || fail "the copied UTF-8 text did not reach xclip as it is"
+
+# The document edited after the copy: the clipboard still holds the text as copied.
+type_text "x"
+sleep 0.5
+wait_clipboard "$E2E_TMP/expected-utf8" || fail "an edit after the copy changed the clipboard"
+close_without_saving "$pid"
+
+# 2. A Windows-1252 file: its letters reach the other program as UTF-8.
+printf 'Caf\xe9 \x80 \x8a\r\nna\xefve\r\n' >latin.txt
+printf 'Caf\xc3\xa9 \xe2\x82\xac \xc5\xa0\nna\xc3\xafve\n' >"$E2E_TMP/expected-latin"
+"$quillet" latin.txt &
+pid=$!
+E2E_PIDS+=($pid)
+win=$(wait_window "latin.txt") || fail "no window titled 'latin.txt'"
+activate "$win"
+keys ctrl+a ctrl+c
+wait_clipboard "$E2E_TMP/expected-latin" || fail "the copied Windows-1252 text did not reach xclip"
+
+# 3. Text offered by another program, pasted at the end and saved: a file of LF breaks stays LF,
+# the é in the code page's byte, the emoji one '?'.
+printf 'a\nb\xc3\xa9\r\nc\xf0\x9f\x98\x80' | xclip -i -selection clipboard
+keys ctrl+End ctrl+v ctrl+s
+printf 'Caf\xe9 \x80 \x8a\r\nna\xefve\r\na\r\nb\xe9\r\nc?' >"$E2E_TMP/expected-pasted"
+wait_bytes latin.txt "$E2E_TMP/expected-pasted" || fail "the pasted text was not saved as expected"
+close_without_saving "$pid"
+echo "PASS"

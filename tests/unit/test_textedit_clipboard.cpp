@@ -1,0 +1,245 @@
+// The editing widget and the clipboard, headless: what a paste puts in the buffer in each
+// encoding, what a copy gives other programs, a copy that outlives the document's edits, and a
+// large text there and back.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <array>
+
+#include "platform/TextRules.h"
+#include "platform/editor/textedit/TextView.h"
+#include "tests/support/TestMain.h"
+
+using textedit::TextView;
+using Encoding = TextEncoding::Encoding;
+
+namespace {
+
+constexpr int kCodePage = static_cast<int>(Encoding::Windows1252);
+constexpr int kUtf8 = static_cast<int>(Encoding::Utf8);
+
+struct View {
+    TextView w;
+    View(const QByteArray& text, int encoding) {
+        w.resize(400, 300);
+        w.SetEncoding(static_cast<Encoding>(encoding));
+        w.SetText(text);
+        w.show();
+    }
+    QByteArray Text() const { return w.Buffer().Text(); }
+};
+
+QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+
+// What another program under X11 is given: the text as UTF-8 bytes.
+QByteArray ClipboardBytes() {
+    return QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+}
+
+// A text of every kind of character the encoding holds, `size` bytes or a little more, its
+// breaks CR LF as in the buffer, the characters that cannot come back as they were (NUL and the
+// code page's undefined bytes, whose stand-ins enter as '?', and UTF-8's stray bytes) left out.
+QByteArray MixedText(qsizetype size, bool utf8) {
+    QByteArray piece;
+    if (utf8) {
+        piece =
+            "plain ASCII, \xC3\xA9t\xC3\xA9, \xE4\xB8\xAD\xE6\x96\x87, \xF0\x9F\x98\x80\t"
+            "\x01\x7F\xC2\x85\xEF\xBB\xBF\r\n\r\nx";
+    } else {
+        for (int b = 1; b < 256; ++b) {
+            if (b == '\r' || b == '\n' || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 ||
+                b == 0x9D)
+                continue;
+            piece += static_cast<char>(b);
+            if (b % 37 == 0) piece += "\r\n";
+        }
+    }
+    QByteArray text;
+    while (text.size() < size) text += piece;
+    return text;
+}
+
+}  // namespace
+
+class TestTextEditClipboard : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    // The clipboard's text as other programs offer it, pasted into an empty document.
+    void pastedTextGivesTheBuffersBytes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString letters = QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+        QTest::newRow("UTF-8: e acute, CJK, emoji")
+            << letters << kUtf8 << QByteArray("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+        QTest::newRow("code page: e acute; CJK and emoji are one ? each")
+            << letters << kCodePage << QByteArray("\xE9??");
+        QTest::newRow("code page: euro, S caron, omega")
+            << QString::fromUtf8("\xE2\x82\xAC\xC5\xA0\xCE\xA9") << kCodePage
+            << QByteArray("\x80\x8A?");
+        const QString breaks = QStringLiteral("a\r\nb\rc\nd\n\re\r\r\nf\r");
+        const QByteArray crLf("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\nf\r\n");
+        QTest::newRow("UTF-8: CR LF, lone CR, lone LF, LF CR") << breaks << kUtf8 << crLf;
+        QTest::newRow("code page: the same breaks") << breaks << kCodePage << crLf;
+        QTest::newRow("breaks among long ASCII runs")
+            << QStringLiteral("abcdefg\nhijklmno\r\npqrstuv\rwxyz0123456789\n") << kCodePage
+            << QByteArray("abcdefg\r\nhijklmno\r\npqrstuv\r\nwxyz0123456789\r\n");
+        const QString controls = QString(QChar(0)) + QStringLiteral("\x01\x1F\x7F\t") +
+                                 QChar(0x85) + QStringLiteral("abcd");
+        QTest::newRow("UTF-8: NUL and controls are characters") << controls << kUtf8
+                                                                << QByteArray(
+                                                                       "\0\x01\x1F\x7F\t\xC2\x85"
+                                                                       "abcd",
+                                                                       11);
+        QTest::newRow("code page: NUL and C1 controls are ?, the others kept")
+            << controls << kCodePage << QByteArray("?\x01\x1F\x7F\t?abcd");
+        QTest::newRow("code page: the stand-ins are ?")
+            << QString(QChar(0x2400)) + QChar(0x25A1) + QChar(0x25A5) << kCodePage
+            << QByteArray("???");
+        const QString lone = QString(QChar(0xD83D)) + QStringLiteral("a") + QChar(0xDE00) +
+                             QChar(0xDE00) + QChar(0xD83D);
+        QTest::newRow("UTF-8: lone surrogates are U+FFFD")
+            << lone << kUtf8
+            << QByteArray(
+                   "\xEF\xBF\xBD"
+                   "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("code page: lone surrogates are ?")
+            << lone << kCodePage << QByteArray("?a???");
+    }
+    void pastedTextGivesTheBuffersBytes() {
+        QFETCH(QString, text);
+        QFETCH(int, encoding);
+        QFETCH(QByteArray, bytes);
+        View v("", encoding);
+        QGuiApplication::clipboard()->setText(text);
+        v.w.Paste();
+        QCOMPARE(v.Text(), bytes);
+        QCOMPARE(v.w.Caret(), bytes.size());
+    }
+
+    // The whole text, and a part of a text in pieces after an edit, copied.
+    void copyGivesTheText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 characters, CR LF as LF")
+            << QByteArray("\xC3\xA9\xE4\xB8\xAD\r\n\xF0\x9F\x98\x80\r\n") << kUtf8
+            << QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD\n\xF0\x9F\x98\x80\n");
+        QTest::newRow("code page letters and stand-ins")
+            << QByteArray("\xE9\x80\r\n\x81\0z", 7) << kCodePage
+            << QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\n\xE2\x96\xA1\xE2\x90\x80z");
+        QTest::newRow("UTF-8: NUL is a character")
+            << QByteArray("a\0b", 3) << kUtf8
+            << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b");
+        QTest::newRow("UTF-8: a stray byte is U+FFFD")
+            << QByteArray("a\xE9z") << kUtf8 << QString::fromUtf8("a\xEF\xBF\xBDz");
+        QTest::newRow("UTF-8: a lone surrogate's form is three stray bytes")
+            << QByteArray("\xED\xA0\x80!") << kUtf8
+            << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!");
+        QTest::newRow("UTF-8: a sequence cut short at the end, one U+FFFD a byte")
+            << QByteArray("ab\xE4\xB8") << kUtf8 << QString::fromUtf8("ab\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("a long ASCII line with its break")
+            << QByteArray("0123456789abcdefghij\r\n") << kCodePage
+            << QStringLiteral("0123456789abcdefghij\n");
+    }
+    void copyGivesTheText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, text);
+        View v(bytes, encoding);
+        v.w.SelectAll();
+        v.w.Copy();
+        QCOMPARE(Clipboard(), text);
+        QCOMPARE(ClipboardBytes(), text.toUtf8());
+        // The same bytes in the middle of a text edited into pieces.
+        View edited("[]", encoding);
+        edited.w.SetSelection(1, 1);
+        edited.w.ReplaceSelection(bytes);
+        edited.w.SetSelection(1, 1 + bytes.size());
+        edited.w.Copy();
+        QCOMPARE(Clipboard(), text);
+    }
+
+    // What was copied stays on the clipboard, as it was, whatever the document does next: the
+    // whole text (whose bytes the copy shares) and a part of it.
+    void theClipboardKeepsTheCopyThroughEdits_data() {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<bool>("whole");
+        const std::array<const char*, 3> edits = {"typing over the copied text",
+                                                  "everything deleted", "another text loaded"};
+        for (int edit = 0; edit < 3; ++edit) {
+            for (const bool whole : {true, false}) {
+                QTest::addRow("%s, %s", edits.at(edit), whole ? "whole text" : "part")
+                    << edit << whole;
+            }
+        }
+    }
+    void theClipboardKeepsTheCopyThroughEdits() {
+        QFETCH(int, edit);
+        QFETCH(bool, whole);
+        View v("one\r\ntw\xC3\xB6", kUtf8);
+        v.w.SetSelection(whole ? 0 : 2, v.w.Buffer().Size());
+        const QString copied = QString::fromUtf8(whole ? "one\ntw\xC3\xB6" : "e\ntw\xC3\xB6");
+        v.w.Copy();
+        if (edit == 0) QTest::keyClicks(&v.w, QStringLiteral("xyz"));
+        if (edit == 1) QTest::keyClick(&v.w, Qt::Key_Delete);
+        if (edit == 2) v.w.SetText("another");
+        QVERIFY(v.Text() != QByteArray("one\r\ntw\xC3\xB6"));
+        QCOMPARE(Clipboard(), copied);
+        View pasted("", kUtf8);
+        pasted.w.Paste();
+        QCOMPARE(pasted.Text(), TextRules::FromOutside(copied, Encoding::Utf8));
+    }
+
+    // A cut puts the text on the clipboard and takes it out; undone, the text is back and the
+    // clipboard keeps the cut text until the next copy.
+    void cutTextStaysOnTheClipboard() {
+        View v("one\r\ntw\xC3\xB6", kUtf8);
+        v.w.SelectAll();
+        v.w.Cut();
+        QCOMPARE(v.Text(), QByteArray());
+        v.w.Undo();
+        QCOMPARE(v.Text(), QByteArray("one\r\ntw\xC3\xB6"));
+        QCOMPARE(Clipboard(), QString::fromUtf8("one\ntw\xC3\xB6"));
+        v.w.SetSelection(0, 1);
+        v.w.Copy();
+        v.w.ReplaceSelection("Q");
+        QCOMPARE(Clipboard(), QStringLiteral("o"));
+    }
+
+    // A few MiB of every kind of character, copied and pasted into a new document, come back
+    // byte for byte, from the whole text and from a part of it in pieces.
+    void aLargeTextRoundTrips_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-8") << kUtf8;
+        QTest::newRow("code page") << kCodePage;
+    }
+    void aLargeTextRoundTrips() {
+        QFETCH(int, encoding);
+        const QByteArray text = MixedText(qsizetype{3} << 20, encoding == kUtf8);
+        View v(text, encoding);
+        v.w.SelectAll();
+        v.w.Copy();
+        View whole("", encoding);
+        whole.w.Paste();
+        QVERIFY(whole.Text() == text);
+        // Edited at both ends, so that the part copied spans three pieces.
+        v.w.SetSelection(0, 0);
+        v.w.ReplaceSelection("<");
+        v.w.SetSelection(v.w.Buffer().Size(), v.w.Buffer().Size());
+        v.w.ReplaceSelection(">");
+        const qsizetype from = text.indexOf("\r\n") + 3;  // after the first break, "<" before it
+        v.w.SetSelection(from, v.w.Buffer().Size());
+        v.w.Copy();
+        View part("", encoding);
+        part.w.Paste();
+        QVERIFY(part.Text() == text.mid(from - 1) + '>');
+    }
+};
+
+QUILLET_TEST_MAIN(TestTextEditClipboard)
+#include "test_textedit_clipboard.moc"
