@@ -108,21 +108,58 @@ bool IsWholeWord(const char* text, qsizetype size, qsizetype start, qsizetype en
 }
 
 #ifdef __SSE2__
-// The quick scan's test of one byte set: a lane is set where the byte is one of the set.
+// Lanes set where the byte at p + lane is one of the `count` bytes.
+template <size_t kCount>
+__m128i OneOf(const unsigned char* p, const __m128i* bytes, size_t count = kCount) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_cmpeq_epi8(v, bytes[0]);
+    for (size_t i = 1; i < count; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, bytes[i]));
+    return m;
+}
+
+// The quick scan's test of one byte set.
 struct LaneTest {
-    __m128i bytes[kScanBytes] = {};  // NOLINT(*-avoid-c-arrays): std::array drops its alignment
-    size_t count = 0;  // 0: the test passes every byte
+    __m128i bytes[kScanBytes] = {};  // NOLINT(*-avoid-c-arrays): std::array drops alignment
+    size_t count = 0;                // 0: the test passes every byte
     LaneTest(const std::vector<unsigned char>& list, bool use) {
         if (!use || list.size() > kScanBytes) return;
         for (unsigned char b : list) bytes[count++] = _mm_set1_epi8(static_cast<char>(b));
     }
-    __m128i Of(const unsigned char* p) const {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i m = _mm_cmpeq_epi8(v, bytes[0]);
-        for (size_t i = 1; i < count; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, bytes[i]));
-        return m;
-    }
 };
+
+// Thirty-two starts at a time from `at` up to `stop`, where almost always none passes; the
+// lanes that pass are compared in full. `at` is left where the scan stopped.
+template <class Passing, class Verify>
+ByteMatch ScanBy32(qsizetype& at, qsizetype stop, Passing passing, Verify verify) {
+    constexpr qsizetype kStep = 32;
+    for (; at + kStep <= stop; at += kStep) {
+        const __m128i low = passing(at);
+        const __m128i high = passing(at + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
+        auto lanes = static_cast<unsigned>(_mm_movemask_epi8(low)) |
+                     (static_cast<unsigned>(_mm_movemask_epi8(high)) << 16);
+        while (lanes != 0) {
+            const qsizetype start = at + std::countr_zero(lanes);
+            const qsizetype end = verify(start);
+            if (end >= 0) return {start, end};
+            lanes &= lanes - 1;
+        }
+    }
+    return {};
+}
+
+// The same for a match of one length: its first byte one of kFirst, its last one of kLast.
+template <size_t kFirst, size_t kLast, class Verify>
+ByteMatch ScanOneLength(const unsigned char* t, qsizetype& at, qsizetype stop, qsizetype lastAt,
+                        const LaneTest& first, const LaneTest& last, Verify verify) {
+    return ScanBy32(
+        at, stop,
+        [&](qsizetype p) {
+            return _mm_and_si128(OneOf<kFirst>(t + p, first.bytes),
+                                 OneOf<kLast>(t + p + lastAt, last.bytes));
+        },
+        verify);
+}
 #endif
 
 }  // namespace
@@ -237,29 +274,43 @@ ByteMatch BytePattern::FindIn(const char* text, qsizetype size, qsizetype from,
     const qsizetype limit = std::min(startLimit, size - minLength_ + 1);
     qsizetype at = std::max<qsizetype>(from, 0);
 #ifdef __SSE2__
-    // Sixteen starts at a time: the first byte and the last (for each length a match can
-    // have) must be among the bytes a match has there; the few places that pass are compared
-    // in full.
+    // A quick scan first: a match's first byte and its last (for each length a match can
+    // have) must be among the bytes a match has there, in either case; the few places that
+    // pass are compared in full.
     const LaneTest firstTest(first_.list, true);
     const LaneTest lastTest(last_.list, !lengths_.empty());
     const qsizetype reach = lengths_.empty() ? 0 : lengths_.back() - 1;
-    const __m128i every = _mm_set1_epi8(-1);
-    while (at + 16 <= limit && at + 16 + reach <= size) {
-        const __m128i firstLanes = firstTest.count ? firstTest.Of(t + at) : every;
-        __m128i lastLanes = lastTest.count ? _mm_setzero_si128() : every;
-        if (lastTest.count) {
-            for (qsizetype l : lengths_)
-                lastLanes = _mm_or_si128(lastLanes, lastTest.Of(t + at + l - 1));
-        }
-        auto lanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstLanes, lastLanes)));
-        while (lanes != 0) {
-            const qsizetype start = at + std::countr_zero(lanes);
-            const qsizetype end = MatchAt(t, size, start);
-            if (end >= 0) return {start, end};
-            lanes &= lanes - 1;
-        }
-        at += 16;
+    const qsizetype stop = std::min(limit, size - reach);
+    const auto verify = [&](qsizetype start) { return MatchAt(t, size, start); };
+    ByteMatch m;
+    const size_t f = firstTest.count;
+    const size_t l = lastTest.count;
+    // The usual cases, a letter or another character at each end, with their counts fixed.
+    if (lengths_.size() == 1 && f == 1 && l == 1) {
+        m = ScanOneLength<1, 1>(t, at, stop, reach, firstTest, lastTest, verify);
+    } else if (lengths_.size() == 1 && f == 2 && l == 2) {
+        m = ScanOneLength<2, 2>(t, at, stop, reach, firstTest, lastTest, verify);
+    } else if (lengths_.size() == 1 && f == 1 && l == 2) {
+        m = ScanOneLength<1, 2>(t, at, stop, reach, firstTest, lastTest, verify);
+    } else if (lengths_.size() == 1 && f == 2 && l == 1) {
+        m = ScanOneLength<2, 1>(t, at, stop, reach, firstTest, lastTest, verify);
+    } else {
+        const __m128i every = _mm_set1_epi8(-1);
+        m = ScanBy32(
+            at, stop,
+            [&](qsizetype p) {
+                const __m128i firstLanes = f ? OneOf<1>(t + p, firstTest.bytes, f) : every;
+                if (!l) return firstLanes;
+                __m128i lastLanes = _mm_setzero_si128();
+                for (qsizetype length : lengths_) {
+                    lastLanes =
+                        _mm_or_si128(lastLanes, OneOf<1>(t + p + length - 1, lastTest.bytes, l));
+                }
+                return _mm_and_si128(firstLanes, lastLanes);
+            },
+            verify);
     }
+    if (m.Found()) return m;
 #endif
     for (; at < limit; ++at) {
         if (!Candidate(t, size, at)) continue;
@@ -278,18 +329,30 @@ constexpr qsizetype kHeldSearch = 64 * 1024;
 
 }  // namespace
 
-SpanSearch::SpanSearch(const BytePattern& pattern, qsizetype from, Accept accept)
-    : pattern_(pattern), accept_(std::move(accept)), pos_(from), heldPos_(from) {}
+SpanSearch::SpanSearch(const BytePattern& pattern, qsizetype from, Accept accept, More more)
+    : pattern_(pattern),
+      accept_(std::move(accept)),
+      more_(std::move(more)),
+      pos_(from),
+      heldPos_(from),
+      resume_(from) {}
 
 bool SpanSearch::Search(const char* data, qsizetype size, qsizetype base, qsizetype limit) {
-    for (qsizetype from = 0; from < limit;) {
+    for (qsizetype from = std::max<qsizetype>(0, resume_ - base); from < limit;) {
         const ByteMatch m = pattern_.FindIn(data, size, from, limit);
         if (!m.Found()) return false;
-        if (!accept_ || accept_(base + m.start, base + m.end)) {
-            match_ = {base + m.start, base + m.end};
+        if (accept_ && !accept_(base + m.start, base + m.end)) {
+            from = m.start + 1;
+            continue;
+        }
+        const ByteMatch found{base + m.start, base + m.end};
+        if (!more_ || !more_(found)) {
+            match_ = found;
+            over_ = true;
             return true;
         }
-        from = m.start + 1;
+        resume_ = found.end;
+        from = m.end;
     }
     return false;
 }
@@ -305,22 +368,22 @@ void SpanSearch::SearchHeld(bool last) {
 }
 
 bool SpanSearch::Feed(const char* data, qsizetype size) {
-    if (match_.Found()) return false;
+    if (over_) return false;
     const qsizetype keep = pattern_.MaxLength() - 1;
     if (held_.isEmpty()) heldPos_ = pos_;
     if (size <= std::max(kSmallSpan, keep)) {
         held_.append(data, size);
         pos_ += size;
         if (held_.size() >= kHeldSearch) SearchHeld(false);
-        return !match_.Found();
+        return !over_;
     }
     if (!held_.isEmpty()) {
         // The matches that start in the held bytes: the span's first bytes finish them.
         const qsizetype heldSize = held_.size();
         held_.append(data, keep);
-        const bool found = Search(held_.constData(), held_.size(), heldPos_, heldSize);
+        const bool over = Search(held_.constData(), held_.size(), heldPos_, heldSize);
         held_.clear();
-        if (found) return false;
+        if (over) return false;
     }
     if (Search(data, size, pos_, size - keep)) return false;
     held_ = QByteArray(data + size - keep, keep);
@@ -330,7 +393,7 @@ bool SpanSearch::Feed(const char* data, qsizetype size) {
 }
 
 ByteMatch SpanSearch::Finish() {
-    if (!match_.Found() && !held_.isEmpty()) SearchHeld(true);
+    if (!over_ && !held_.isEmpty()) SearchHeld(true);
     return match_;
 }
 

@@ -67,19 +67,23 @@ class BytePattern {
 
 // The first match wholly within [from, to) of a text that comes in spans (TextBuffer::
 // ForEachSpan); a match may cross from one span into the next. `accept` has the last word on a
-// match (Whole word); when it refuses, the search goes on at the match's next byte.
+// match (Whole word); when it refuses, the search goes on at the match's next byte. With
+// `more`, every match that does not overlap the one before is handed to it in turn, for as
+// long as it returns true.
 class SpanSearch {
   public:
     using Accept = std::function<bool(qsizetype start, qsizetype end)>;
-    SpanSearch(const BytePattern& pattern, qsizetype from, Accept accept);
+    using More = std::function<bool(const ByteMatch& match)>;
+    SpanSearch(const BytePattern& pattern, qsizetype from, Accept accept, More more = {});
 
-    // The next span; false once a match is found, so that the walk can stop.
+    // The next span; false once the search is over, so that the walk can stop.
     bool Feed(const char* data, qsizetype size);
-    // After the last span.
+    // After the last span: the match the search ended on, or none.
     ByteMatch Finish();
 
   private:
-    // The first accepted match starting in [from, limit) of `size` bytes at position `base`.
+    // Searches the `size` bytes at position `base` for starts before `limit`; true when the
+    // search is over.
     bool Search(const char* data, qsizetype size, qsizetype base, qsizetype limit);
     // Searches the held bytes; all of them when `last`, else those that have enough behind
     // them, keeping only the rest.
@@ -87,9 +91,12 @@ class SpanSearch {
 
     const BytePattern& pattern_;
     Accept accept_;
+    More more_;
     qsizetype pos_;      // where the next span starts
     QByteArray held_;    // bytes before pos_ whose matches are not settled yet
     qsizetype heldPos_;  // where held_ starts
+    qsizetype resume_;   // no match starts before this: the end of the last one handed on
+    bool over_ = false;
     ByteMatch match_;
 };
 

@@ -64,11 +64,11 @@ qsizetype EditCore::ReplaceAll(const QByteArray& pattern, const QByteArray& repl
         const BytePattern prepared(pattern, matchCase, buffer_.Utf8());
         // A match may be longer or shorter than the pattern (folded UTF-8): each one's own end.
         qsizetype taken = 0;
-        for (ByteMatch m = FindMatch(prepared, 0, size, wholeWord); m.Found();
-             m = FindMatch(prepared, m.end, size, wholeWord)) {
+        FindMatches(prepared, 0, size, wholeWord, [&](const ByteMatch& m) {
             found.push_back(m);
             taken += m.end - m.start;
-        }
+            return true;
+        });
         if (found.empty()) return 0;
         // One change from the first occurrence to the end of the last.
         from = found.front().start;
@@ -166,6 +166,11 @@ qsizetype EditCore::Find(const QByteArray& pattern, qsizetype from, qsizetype to
 
 ByteMatch EditCore::FindMatch(const BytePattern& pattern, qsizetype from, qsizetype to,
                               bool wholeWord) const {
+    return FindMatches(pattern, from, to, wholeWord, {});
+}
+
+ByteMatch EditCore::FindMatches(const BytePattern& pattern, qsizetype from, qsizetype to,
+                                bool wholeWord, const SpanSearch::More& more) const {
     from = std::max<qsizetype>(from, 0);
     to = std::min(to, buffer_.Size());
     if (pattern.Empty() || to - from < pattern.MinLength()) return {};
@@ -174,7 +179,7 @@ ByteMatch EditCore::FindMatch(const BytePattern& pattern, qsizetype from, qsizet
         accept = [this](qsizetype start, qsizetype end) { return IsWholeWord(start, end); };
     }
     // Piece by piece: joining them would copy the whole text after every edit.
-    SpanSearch search(pattern, from, std::move(accept));
+    SpanSearch search(pattern, from, std::move(accept), more);
     buffer_.ForEachSpan(from, to - from, [&search](const char* data, qsizetype size) {
         return search.Feed(data, size);
     });

@@ -83,6 +83,9 @@ class EditCore {
                EditHistory::Kind kind = EditHistory::Kind::Other);
     ByteMatch FindMatch(const BytePattern& pattern, qsizetype from, qsizetype to,
                         bool wholeWord) const;
+    // Every non-overlapping match in turn, while `more` returns true (SpanSearch).
+    ByteMatch FindMatches(const BytePattern& pattern, qsizetype from, qsizetype to, bool wholeWord,
+                          const SpanSearch::More& more) const;
     // Neither the character before [start, end) nor the one after it is a letter or digit.
     bool IsWholeWord(qsizetype start, qsizetype end) const;
 
