@@ -273,6 +273,19 @@ ByteMatch BytePattern::FindIn(const char* text, qsizetype size, qsizetype from,
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const qsizetype limit = std::min(startLimit, size - minLength_ + 1);
     qsizetype at = std::max<qsizetype>(from, 0);
+    const ByteMatch m = QuickScan(t, size, at, limit);
+    if (m.Found()) return m;
+    // What the quick scan leaves, one start at a time.
+    for (; at < limit; ++at) {
+        if (!Candidate(t, size, at)) continue;
+        const qsizetype end = MatchAt(t, size, at);
+        if (end >= 0) return {at, end};
+    }
+    return {};
+}
+
+ByteMatch BytePattern::QuickScan(const unsigned char* t, qsizetype size, qsizetype& at,
+                                 qsizetype limit) const {
 #ifdef __SSE2__
     // A quick scan first: a match's first byte and its last (for each length a match can
     // have) must be among the bytes a match has there, in either case; the few places that
@@ -310,14 +323,11 @@ ByteMatch BytePattern::FindIn(const char* text, qsizetype size, qsizetype from,
             },
             verify);
     }
-    if (m.Found()) return m;
-#endif
-    for (; at < limit; ++at) {
-        if (!Candidate(t, size, at)) continue;
-        const qsizetype end = MatchAt(t, size, at);
-        if (end >= 0) return {at, end};
-    }
+    return m;
+#else
+    (void)t, (void)size, (void)at, (void)limit;
     return {};
+#endif
 }
 
 namespace {
@@ -325,7 +335,7 @@ namespace {
 // Spans up to this size are held and searched together with their neighbours; the held
 // bytes are searched once they reach the second size.
 constexpr qsizetype kSmallSpan = 4096;
-constexpr qsizetype kHeldSearch = 64 * 1024;
+constexpr qsizetype kHeldSearch = qsizetype{64} * 1024;
 
 }  // namespace
 

@@ -54,6 +54,10 @@ class BytePattern {
     qsizetype MatchAt(const unsigned char* t, qsizetype size, qsizetype at) const;
     void PrepareUnicode(const QByteArray& pattern);
     bool Candidate(const unsigned char* t, qsizetype size, qsizetype at) const;
+    // A scan many bytes at a time (SSE2) from `at` on, which it moves to where it stopped;
+    // none where the processor lacks it.
+    ByteMatch QuickScan(const unsigned char* t, qsizetype size, qsizetype& at,
+                        qsizetype limit) const;
 
     Mode mode_ = Mode::Exact;
     QByteArray bytes_;              // Exact: the bytes; CodePage: the folded bytes
