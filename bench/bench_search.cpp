@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string_view>
 
 #include "bench/support/BenchMain.h"
 #include "platform/editor/RichEdit.h"
@@ -17,13 +18,13 @@ namespace {
 // stands two or three times in every line.
 // In UTF-8 (utf8) the same words, their accented letters and the euro sign as UTF-8.
 QByteArray MakeDocument(qsizetype size, bool utf8 = false) {
-    static const char kCodePageWords[] =
+    constexpr std::string_view kCodePageWords =
         "the quick brown fox jumps over the lazy dog \xE9t\xE9 caf\xE9 \x80 The ";
-    static const char kUtf8Words[] =
+    constexpr std::string_view kUtf8Words =
         "the quick brown fox jumps over the lazy dog \xC3\xA9t\xC3\xA9 caf\xC3\xA9 \xE2\x82\xAC "
         "The ";
-    const char* words = utf8 ? kUtf8Words : kCodePageWords;
-    const qsizetype count = utf8 ? sizeof kUtf8Words - 1 : sizeof kCodePageWords - 1;
+    const std::string_view words = utf8 ? kUtf8Words : kCodePageWords;
+    const auto count = static_cast<qsizetype>(words.size());
     QByteArray text;
     text.reserve(size + 100);
     int line = 0;
@@ -53,13 +54,13 @@ std::unique_ptr<TRichEdit> largeEditor;
 std::unique_ptr<TRichEdit> largeUtf8Editor;
 
 TRichEdit& LargeEditor() {
-    if (!largeEditor) largeEditor = ShownEditor(MakeDocument(100 * 1000 * 1000));
+    if (!largeEditor) largeEditor = ShownEditor(MakeDocument(qsizetype{100} * 1000 * 1000));
     return *largeEditor;
 }
 
 TRichEdit& LargeUtf8Editor() {
     if (!largeUtf8Editor)
-        largeUtf8Editor = ShownEditor(MakeDocument(100 * 1000 * 1000, true), true);
+        largeUtf8Editor = ShownEditor(MakeDocument(qsizetype{100} * 1000 * 1000, true), true);
     return *largeUtf8Editor;
 }
 
@@ -98,7 +99,7 @@ void FindNextAbsentWord(benchmark::State& state) {
 }
 
 void ReplaceAllFrequentWord(benchmark::State& state) {
-    const QByteArray text = MakeDocument(20 * 1000 * 1000);
+    const QByteArray text = MakeDocument(qsizetype{20} * 1000 * 1000);
     const std::unique_ptr<TRichEdit> editor = ShownEditor(QByteArray());
     int replaced = 0;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
@@ -114,7 +115,7 @@ void ReplaceAllFrequentWord(benchmark::State& state) {
 }
 
 void UndoReplaceAll(benchmark::State& state) {
-    const QByteArray text = MakeDocument(20 * 1000 * 1000);
+    const QByteArray text = MakeDocument(qsizetype{20} * 1000 * 1000);
     const std::unique_ptr<TRichEdit> editor = ShownEditor(QByteArray());
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         state.PauseTiming();

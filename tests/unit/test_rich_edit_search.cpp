@@ -58,35 +58,34 @@ const std::map<QString, Operation>& Operations() {
     return ops;
 }
 
+// Replace All of the row (replaceAll_data's columns) in a document of the encoding, and
+// its Undo.
+void ReplaceAllOfTheRow(TextEncoding::Encoding encoding) {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, find);
+    QFETCH(QString, replacement);
+    QFETCH(unsigned, options);
+    QFETCH(int, count);
+    QFETCH(QByteArray, result);
+    TRichEdit editor;
+    editor.SetEncoding(encoding);
+    editor.SetText(text);
+    int changes = 0;
+    editor.OnChange = [&] { ++changes; };
+    QCOMPARE(editor.ReplaceAll(find, replacement, options), count);
+    QCOMPARE(editor.Text(), result);
+    QCOMPARE(changes, count > 0 ? 1 : 0);
+    QCOMPARE(editor.CanUndo(), count > 0);
+    if (count == 0) return;
+    editor.Undo();  // one step reverts them all
+    QCOMPARE(editor.Text(), text);
+    QVERIFY(!editor.CanUndo());
+}
+
 }  // namespace
 
 class RichEditSearchTest : public QObject {
     Q_OBJECT
-
-  private:
-    // Replace All of the row (replaceAll_data's columns) in a document of the encoding, and
-    // its Undo.
-    void ReplaceAllOfTheRow(TextEncoding::Encoding encoding) {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, find);
-        QFETCH(QString, replacement);
-        QFETCH(unsigned, options);
-        QFETCH(int, count);
-        QFETCH(QByteArray, result);
-        TRichEdit editor;
-        editor.SetEncoding(encoding);
-        editor.SetText(text);
-        int changes = 0;
-        editor.OnChange = [&] { ++changes; };
-        QCOMPARE(editor.ReplaceAll(find, replacement, options), count);
-        QCOMPARE(editor.Text(), result);
-        QCOMPARE(changes, count > 0 ? 1 : 0);
-        QCOMPARE(editor.CanUndo(), count > 0);
-        if (count == 0) return;
-        editor.Undo();  // one step reverts them all
-        QCOMPARE(editor.Text(), text);
-        QVERIFY(!editor.CanUndo());
-    }
 
   private slots:
     void findText_data() {
