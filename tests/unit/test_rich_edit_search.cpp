@@ -220,6 +220,20 @@ class RichEditSearchTest : public QObject {
         QTest::newRow("sharp s and capital sharp s")
             << B("STRA\xE1\xBA\x9E") << QString::fromUtf8("straß") << 0u << 0 << 7;
 
+        // Long enough for the quick scan, with matches of many possible lengths.
+        const B pad(40, '.');
+        QTest::newRow("long s many times") << pad +
+                                                  "\xC5\xBF"
+                                                  "a\xC5\xBF\xC5\xBF"
+                                                  "afra\xC5\xBF" +
+                                                  pad
+                                           << "SASSAFRAS" << 0u << 40 << 13;
+        QTest::newRow("fixed opening, then k and s")
+            << pad + "TA\xC5\xBF\xE2\x84\xAAS tasks" + pad << "tasks" << 0u << 40 << 8;
+        QTest::newRow("a match at either length")
+            << pad + "pink ink pin\xE2\x84\xAA" + pad << "PINK" << 0u << 40 << 4;
+        QTest::newRow("the longer one") << pad + "pin\xE2\x84\xAA" + pad << "PINK" << 0u << 40 << 6;
+
         // Only whole characters match, never bytes of one.
         QTest::newRow("same last byte, other character")
             << B("\xC4\xA9 \xCE\xA9") << QString::fromUtf8("é") << 0u << -1 << 0;

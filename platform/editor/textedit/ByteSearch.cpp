@@ -202,6 +202,12 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
     mode_ = Mode::Unicode;
     const auto* t = reinterpret_cast<const unsigned char*>(pattern.constData());
     std::vector<qsizetype> lengths{0};  // the lengths of a match of the characters so far
+    // The opening characters whose forms are all of one length: a match's bytes there lie at
+    // the same places whatever the case.
+    bool opening = true;
+    qsizetype openingLength = 0;
+    int openingCharacters = 0;
+    ByteSet openingLast;
     for (qsizetype p = 0; p < pattern.size();) {
         int n = 0;
         const char32_t f = FoldedCharAt(t, pattern.size(), p, n);
@@ -214,10 +220,11 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
         if (forms.empty()) forms.push_back(Utf8Of(f));
         qsizetype shortest = kMaxPattern * 4;
         qsizetype longest = 0;
+        ByteSet ends;
         std::vector<qsizetype> next;
         for (const QByteArray& form : forms) {
             if (folded_.empty()) first_.Add(static_cast<unsigned char>(form.front()));
-            if (p == pattern.size()) last_.Add(static_cast<unsigned char>(form.back()));
+            ends.Add(static_cast<unsigned char>(form.back()));
             shortest = std::min(shortest, form.size());
             longest = std::max(longest, form.size());
             for (qsizetype l : lengths) next.push_back(l + form.size());
@@ -228,8 +235,22 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
         minLength_ += shortest;
         maxLength_ += longest;
         folded_.push_back(f);
+        opening = opening && shortest == longest;
+        if (opening) {
+            openingLength += shortest;
+            ++openingCharacters;
+            openingLast = ends;
+        }
+        if (p == pattern.size()) last_ = std::move(ends);
     }
-    if (lengths.size() <= kScanLengths) lengths_ = std::move(lengths);
+    // The quick scan tests a match's last byte at each of the few lengths a match can have;
+    // where it can have many, the last byte of the opening characters, two or more.
+    if (lengths.size() <= kScanLengths) {
+        lengths_ = std::move(lengths);
+    } else if (openingCharacters >= 2) {
+        lengths_ = {openingLength};
+        last_ = std::move(openingLast);
+    }
 }
 
 qsizetype BytePattern::MatchAt(const unsigned char* t, qsizetype size, qsizetype at) const {
@@ -298,20 +319,38 @@ ByteMatch BytePattern::QuickScan(const unsigned char* t, qsizetype size, qsizety
     ByteMatch m;
     const size_t f = firstTest.count;
     const size_t l = lastTest.count;
-    // The usual cases, a letter or another character at each end, with their counts fixed.
-    if (lengths_.size() == 1 && f == 1 && l == 1) {
-        m = ScanOneLength<1, 1>(t, at, stop, reach, firstTest, lastTest, verify);
-    } else if (lengths_.size() == 1 && f == 2 && l == 2) {
-        m = ScanOneLength<2, 2>(t, at, stop, reach, firstTest, lastTest, verify);
-    } else if (lengths_.size() == 1 && f == 1 && l == 2) {
-        m = ScanOneLength<1, 2>(t, at, stop, reach, firstTest, lastTest, verify);
-    } else if (lengths_.size() == 1 && f == 2 && l == 1) {
-        m = ScanOneLength<2, 1>(t, at, stop, reach, firstTest, lastTest, verify);
-    } else {
-        const __m128i every = _mm_set1_epi8(-1);
-        m = ScanBy32(
-            at, stop,
-            [&](qsizetype p) {
+    // The usual cases, one place to test, up to three bytes at each: their counts fixed.
+    switch (lengths_.size() == 1 && f <= 3 && l <= 3 ? f * 4 + l : 0) {
+        case 1 * 4 + 1:
+            m = ScanOneLength<1, 1>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 1 * 4 + 2:
+            m = ScanOneLength<1, 2>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 1 * 4 + 3:
+            m = ScanOneLength<1, 3>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 2 * 4 + 1:
+            m = ScanOneLength<2, 1>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 2 * 4 + 2:
+            m = ScanOneLength<2, 2>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 2 * 4 + 3:
+            m = ScanOneLength<2, 3>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 3 * 4 + 1:
+            m = ScanOneLength<3, 1>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 3 * 4 + 2:
+            m = ScanOneLength<3, 2>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        case 3 * 4 + 3:
+            m = ScanOneLength<3, 3>(t, at, stop, reach, firstTest, lastTest, verify);
+            break;
+        default: {
+            const __m128i every = _mm_set1_epi8(-1);
+            const auto passing = [&](qsizetype p) {
                 const __m128i firstLanes = f ? OneOf<1>(t + p, firstTest.bytes, f) : every;
                 if (!l) return firstLanes;
                 __m128i lastLanes = _mm_setzero_si128();
@@ -320,8 +359,9 @@ ByteMatch BytePattern::QuickScan(const unsigned char* t, qsizetype size, qsizety
                         _mm_or_si128(lastLanes, OneOf<1>(t + p + length - 1, lastTest.bytes, l));
                 }
                 return _mm_and_si128(firstLanes, lastLanes);
-            },
-            verify);
+            };
+            m = ScanBy32(at, stop, passing, verify);
+        }
     }
     return m;
 #else

@@ -64,9 +64,12 @@ class BytePattern {
     std::vector<char32_t> folded_;  // Unicode: each character of the pattern, folded
     qsizetype minLength_ = 0;
     qsizetype maxLength_ = 0;
-    ByteSet first_;                   // the bytes a match can start with
-    ByteSet last_;                    // the bytes a match can end with
-    std::vector<qsizetype> lengths_;  // the lengths a match can have; empty: too many to test
+    ByteSet first_;  // the bytes a match can start with
+    // The bytes that can stand one before each of lengths_ from a match's start: its last
+    // byte at each length a match can have, or, where it can have too many (ſ and s several
+    // times), the last byte of its opening characters of fixed length.
+    ByteSet last_;
+    std::vector<qsizetype> lengths_;  // empty: no place to test
 };
 
 // The first match wholly within [from, to) of a text that comes in spans (TextBuffer::
