@@ -79,11 +79,12 @@ void FindNextAbsent(benchmark::State& state) {
 
 // Find Next of a five-letter word that is nowhere. range(0): the search options; range(1):
 // a character typed in the middle just before each search (the text is then in pieces);
-// range(2): the document is UTF-8.
+// range(2): the document is UTF-8; range(3): the word, 0 "zebra", 1 "kiosk" (in UTF-8 its k
+// and s also match the Kelvin sign and the long s, so a match can have many lengths).
 void FindNextAbsentWord(benchmark::State& state) {
     TRichEdit& editor = state.range(2) != 0 ? LargeUtf8Editor() : LargeEditor();
     const auto options = static_cast<TSearchTypes>(state.range(0));
-    const QString absent = QStringLiteral("zebra");
+    const QString absent = state.range(3) != 0 ? QStringLiteral("kiosk") : QStringLiteral("zebra");
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         if (state.range(1) != 0) {
             state.PauseTiming();
@@ -138,8 +139,8 @@ BENCHMARK(FindNextAbsent)
     ->Arg(stWholeWord)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(FindNextAbsentWord)
-    ->ArgsProduct({{0, stMatchCase}, {0, 1}, {0, 1}})
-    ->ArgNames({"options", "edited", "utf8"})
+    ->ArgsProduct({{0, stMatchCase}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"options", "edited", "utf8", "word"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplaceAllFrequentWord)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(UndoReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(2);

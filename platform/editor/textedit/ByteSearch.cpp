@@ -208,6 +208,7 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
     qsizetype openingLength = 0;
     int openingCharacters = 0;
     ByteSet openingLast;
+    std::vector<QByteArray> openingForms;  // of the first character
     for (qsizetype p = 0; p < pattern.size();) {
         int n = 0;
         const char32_t f = FoldedCharAt(t, pattern.size(), p, n);
@@ -222,6 +223,8 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
         qsizetype longest = 0;
         ByteSet ends;
         std::vector<qsizetype> next;
+        if (folded_.size() == 1) AddSecondBytes(openingForms, &forms);
+        if (folded_.empty()) openingForms = forms;
         for (const QByteArray& form : forms) {
             if (folded_.empty()) first_.Add(static_cast<unsigned char>(form.front()));
             ends.Add(static_cast<unsigned char>(form.back()));
@@ -243,6 +246,7 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
         }
         if (p == pattern.size()) last_ = std::move(ends);
     }
+    if (folded_.size() == 1) AddSecondBytes(openingForms, nullptr);
     // The quick scan tests a match's last byte at each of the few lengths a match can have;
     // where it can have many, the last byte of the opening characters, two or more.
     if (lengths.size() <= kScanLengths) {
@@ -250,6 +254,22 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
     } else if (openingCharacters >= 2) {
         lengths_ = {openingLength};
         last_ = std::move(openingLast);
+    }
+}
+
+void BytePattern::AddSecondBytes(const std::vector<QByteArray>& firstForms,
+                                 const std::vector<QByteArray>* secondForms) {
+    for (const QByteArray& form : firstForms) {
+        if (form.size() >= 2) {
+            second_.Add(static_cast<unsigned char>(form[1]));
+            continue;
+        }
+        if (!secondForms) {  // a match of one byte: there is no second to test
+            second_ = ByteSet();
+            return;
+        }
+        for (const QByteArray& next : *secondForms)
+            second_.Add(static_cast<unsigned char>(next[0]));
     }
 }
 
@@ -283,6 +303,7 @@ qsizetype BytePattern::MatchAt(const unsigned char* t, qsizetype size, qsizetype
 
 bool BytePattern::Candidate(const unsigned char* t, qsizetype size, qsizetype at) const {
     if (!first_.has[t[at]]) return false;
+    if (!second_.list.empty() && (at + 1 >= size || !second_.has[t[at + 1]])) return false;
     if (lengths_.empty()) return true;
     return std::any_of(lengths_.begin(), lengths_.end(),
                        [&](qsizetype l) { return at + l <= size && last_.has[t[at + l - 1]]; });
@@ -312,8 +333,10 @@ ByteMatch BytePattern::QuickScan(const unsigned char* t, qsizetype size, qsizety
     // have) must be among the bytes a match has there, in either case; the few places that
     // pass are compared in full.
     const LaneTest firstTest(first_.list, true);
+    const LaneTest secondTest(second_.list, !second_.list.empty());
     const LaneTest lastTest(last_.list, !lengths_.empty());
-    const qsizetype reach = lengths_.empty() ? 0 : lengths_.back() - 1;
+    const qsizetype reach =
+        std::max<qsizetype>(lengths_.empty() ? 0 : lengths_.back() - 1, secondTest.count ? 1 : 0);
     const qsizetype stop = std::min(limit, size - reach);
     const auto verify = [&](qsizetype start) { return MatchAt(t, size, start); };
     ByteMatch m;
@@ -350,8 +373,12 @@ ByteMatch BytePattern::QuickScan(const unsigned char* t, qsizetype size, qsizety
             break;
         default: {
             const __m128i every = _mm_set1_epi8(-1);
+            const size_t s2 = secondTest.count;
             const auto passing = [&](qsizetype p) {
-                const __m128i firstLanes = f ? OneOf<1>(t + p, firstTest.bytes, f) : every;
+                __m128i firstLanes = f ? OneOf<1>(t + p, firstTest.bytes, f) : every;
+                if (s2)
+                    firstLanes =
+                        _mm_and_si128(firstLanes, OneOf<1>(t + p + 1, secondTest.bytes, s2));
                 if (!l) return firstLanes;
                 __m128i lastLanes = _mm_setzero_si128();
                 for (qsizetype length : lengths_) {

@@ -53,6 +53,9 @@ class BytePattern {
     // The end of the match that starts at `at`, or -1.
     qsizetype MatchAt(const unsigned char* t, qsizetype size, qsizetype at) const;
     void PrepareUnicode(const QByteArray& pattern);
+    // second_ from the forms of the first character and of the next (none: the only one).
+    void AddSecondBytes(const std::vector<QByteArray>& firstForms,
+                        const std::vector<QByteArray>* secondForms);
     bool Candidate(const unsigned char* t, qsizetype size, qsizetype at) const;
     // A scan many bytes at a time (SSE2) from `at` on, which it moves to where it stopped;
     // none where the processor lacks it.
@@ -65,6 +68,10 @@ class BytePattern {
     qsizetype minLength_ = 0;
     qsizetype maxLength_ = 0;
     ByteSet first_;  // the bytes a match can start with
+    // UTF-8 folded: the bytes that can follow first_ (the Kelvin sign's 84, or the next
+    // character's first byte after k), so that other characters of the same lead byte, as
+    // common as the euro sign or typographic quotes, seldom pass the quick scan.
+    ByteSet second_;
     // The bytes that can stand one before each of lengths_ from a match's start: its last
     // byte at each length a match can have, or, where it can have too many (ſ and s several
     // times), the last byte of its opening characters of fixed length.
