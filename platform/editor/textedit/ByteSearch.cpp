@@ -70,6 +70,16 @@ QByteArray Utf8Of(char32_t c) {
     return QString::fromUcs4(&c, 1).toUtf8();
 }
 
+// Every character that folds to `folded`, as UTF-8; a stray byte is only itself.
+std::vector<QByteArray> FormsOf(char32_t folded) {
+    std::vector<QByteArray> forms;
+    if (!(folded & kStray)) {
+        for (char32_t c : Variants(folded)) forms.push_back(Utf8Of(c));
+    }
+    if (forms.empty()) forms.push_back(Utf8Of(folded));
+    return forms;
+}
+
 // The character at t[p] of UTF-8 text, folded, and its length.
 char32_t FoldedCharAt(const unsigned char* t, qsizetype size, qsizetype p, int& length) {
     const unsigned char b = t[p];
@@ -213,12 +223,7 @@ void BytePattern::PrepareUnicode(const QByteArray& pattern) {
         int n = 0;
         const char32_t f = FoldedCharAt(t, pattern.size(), p, n);
         p += n;
-        // Every character that folds as this one does, as UTF-8; a stray byte is only itself.
-        std::vector<QByteArray> forms;
-        if (!(f & kStray)) {
-            for (char32_t c : Variants(f)) forms.push_back(Utf8Of(c));
-        }
-        if (forms.empty()) forms.push_back(Utf8Of(f));
+        const std::vector<QByteArray> forms = FormsOf(f);
         qsizetype shortest = kMaxPattern * 4;
         qsizetype longest = 0;
         ByteSet ends;
