@@ -158,7 +158,7 @@ void BM_WrapToggle(benchmark::State& state) {
     }
 }
 
-// range(0): match case; range(1): edited first (the pieces are joined before searching);
+// range(0): match case; range(1): edited first (the text is then in pieces, searched in place);
 // range(2): the text kind (0 or 2).
 void BM_FindAbsent(benchmark::State& state) {
     Shown s(static_cast<int>(state.range(2)), false);

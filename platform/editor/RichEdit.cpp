@@ -120,13 +120,18 @@ bool SearchBytes(QString text, TextEncoding::Encoding encoding, QByteArray& byte
 
 }  // namespace
 
-int TRichEdit::FindText(const QString& text, int start, int length, TSearchTypes options) const {
+int TRichEdit::FindText(const QString& text, int start, int length, TSearchTypes options,
+                        int* foundLength) const {
+    if (foundLength) *foundLength = 0;
     QByteArray pattern;
     if (length <= 0 || !SearchBytes(text, encoding_, pattern)) return -1;
     const qint64 from = std::max(start, 0);
     const qint64 end = std::min<qint64>(from + length, TextLength());
-    return static_cast<int>(edit_->Find(pattern, from, end, (options & stMatchCase) != 0,
-                                        (options & stWholeWord) != 0));
+    qsizetype matchEnd = -1;
+    const qsizetype found = edit_->Find(pattern, from, end, (options & stMatchCase) != 0,
+                                        (options & stWholeWord) != 0, &matchEnd);
+    if (found >= 0 && foundLength) *foundLength = static_cast<int>(matchEnd - found);
+    return static_cast<int>(found);
 }
 
 void TRichEdit::SetSelText(const QString& text) { edit_->InsertFromOutside(text); }

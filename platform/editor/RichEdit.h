@@ -56,8 +56,11 @@ class TRichEdit : public QWidget {
     // The first occurrence of the text that lies wholly within [start, start + length), or -1.
     // Without stMatchCase letters match in either case. With stWholeWord an occurrence counts
     // only where neither the character before it nor the one after it is a letter or a digit.
-    // A line break in the text matches a line break of the document.
-    int FindText(const QString& text, int start, int length, TSearchTypes options) const;
+    // A line break in the text matches a line break of the document. In a UTF-8 document
+    // letters fold by Unicode's simple case folding (see textedit::BytePattern), so a match can
+    // take more or fewer bytes than the text: their count goes to *foundLength.
+    int FindText(const QString& text, int start, int length, TSearchTypes options,
+                 int* foundLength = nullptr) const;
     // Replaces the selection with the text, as one change that Undo reverts; the caret then
     // stands after it. The text enters like a paste: what the code page lacks becomes '?'.
     void SetSelText(const QString& text);

@@ -208,6 +208,38 @@ class EncodingsTest : public QObject {
         // Whole word: the é is a letter, so "caf" is no whole word here.
         QCOMPARE(Main().RichEdit->FindText(QStringLiteral("caf"), 0, 100, stWholeWord), -1);
     }
+
+    // Without Match case letters fold across Unicode in a UTF-8 file and in a UTF-16 one (held
+    // as UTF-8); a Windows-1252 file folds by its code page.
+    void findFoldsCaseInEveryEncoding_data() {
+        QTest::addColumn<B>("file");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("length");
+        const QString text = QStringLiteral("x \u00C9T\u00C9 \u039F\u0394\u039F\u03A3 \u212A");
+        QTest::newRow("UTF-8") << text.toUtf8() << QStringLiteral("\u00E9t\u00E9") << 2 << 5;
+        QTest::newRow("UTF-8, final sigma")
+            << text.toUtf8() << QStringLiteral("\u03BF\u03B4\u03BF\u03C2") << 8 << 8;
+        QTest::newRow("UTF-16 LE")
+            << Utf16(text, false) << QStringLiteral("\u00E9t\u00E9") << 2 << 5;
+        QTest::newRow("UTF-16 BE, the Kelvin sign")
+            << Utf16(text, true) << QStringLiteral("k") << 17 << 3;
+        QTest::newRow("Windows-1252")
+            << B("x \xC9T\xC9") << QStringLiteral("\u00E9t\u00E9") << 2 << 3;
+    }
+    void findFoldsCaseInEveryEncoding() {
+        QFETCH(B, file);
+        QFETCH(QString, find);
+        QFETCH(int, found);
+        QFETCH(int, length);
+        Open(file);
+        int matched = 0;
+        QCOMPARE(Main().RichEdit->FindText(find, 0, Main().RichEdit->TextLength(), 0, &matched),
+                 found);
+        QCOMPARE(matched, length);
+        QCOMPARE(Main().RichEdit->FindText(find, 0, Main().RichEdit->TextLength(), stMatchCase),
+                 -1);
+    }
 };
 
 QUILLET_TEST_MAIN(EncodingsTest)

@@ -26,6 +26,19 @@ T* Part(const TFindDialog& dialog, const char* name) {
     return window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
 }
 
+// ASCII by its keys; any other character as one key press carrying it, as a keyboard layout
+// gives Greek or accented letters.
+void TypeCharacters(QWidget* box, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(box, c.toLatin1());
+            continue;
+        }
+        QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void SetBox(QCheckBox* box, bool checked) {
     if (box->isChecked() == checked) return;
     box->setFocus();
@@ -67,7 +80,7 @@ class FindReplaceTest : public QObject {
         // A dialog counts as active as soon as its owner is; wait for it to be active itself.
         QTRY_VERIFY(QApplication::activeWindow() == dialog.Handle());
         findBox->clear();
-        QTest::keyClicks(findBox, find);
+        TypeCharacters(findBox, find);
         if (auto* replaceBox = Part<QLineEdit>(dialog, "ReplaceTextBox")) {
             replaceBox->clear();
             QTest::keyClicks(replaceBox, replace);
@@ -117,6 +130,22 @@ class FindReplaceTest : public QObject {
             }
             QVERIFY2(seam_->Done(), qPrintable(seam_->Report()));
         }
+    }
+
+    // Find Next pressed once for each outcome of the row (findNext_data's columns).
+    void FindNextOfTheRow() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, find);
+        QFETCH(bool, wholeWord);
+        QFETCH(bool, matchCase);
+        QFETCH(QStringList, outcomes);
+        Load(text, selStart, selLength);
+        FillFind(find, wholeWord, matchCase);
+        PressAndCheck(w()->FindDialog, "FindNextButton", outcomes);
+        QCOMPARE(DocModified, 0);
+        QVERIFY(!w()->UndoMenu->isEnabled());
     }
 
   private slots:
@@ -170,19 +199,37 @@ class FindReplaceTest : public QObject {
                                  << L{"message"};
     }
 
-    void findNext() {
-        QFETCH(QByteArray, text);
-        QFETCH(int, selStart);
-        QFETCH(int, selLength);
-        QFETCH(QString, find);
-        QFETCH(bool, wholeWord);
-        QFETCH(bool, matchCase);
-        QFETCH(QStringList, outcomes);
-        Load(text, selStart, selLength);
-        FillFind(find, wholeWord, matchCase);
-        PressAndCheck(w()->FindDialog, "FindNextButton", outcomes);
-        QCOMPARE(DocModified, 0);
-        QVERIFY(!w()->UndoMenu->isEnabled());
+    void findNext() { FindNextOfTheRow(); }
+
+    // Without Match case a UTF-8 document's letters fold across Unicode.
+    void findNextInUtf8_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QStringList>("outcomes");
+
+        using L = QStringList;
+        const QByteArray greek(
+            "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1");
+        QTest::newRow("Greek, any case") << greek << 0 << 0 << QString::fromUtf8("ΣΟΦΊΑ") << false
+                                         << false << L{"0,10", "11,10", "message"};
+        QTest::newRow("Greek, match case") << greek << 0 << 0 << QString::fromUtf8("σοφία") << false
+                                           << true << L{"11,10", "message"};
+        QTest::newRow("e acute in either case")
+            << QByteArray("\xC3\x89t\xC3\xA9 \xC3\xA9T\xC3\x89") << 0 << 0
+            << QString::fromUtf8("été") << false << false << L{"0,5", "6,5", "message"};
+        QTest::newRow("whole word next to u diaeresis")
+            << QByteArray(
+                   "\xC3\xBC"
+                   "ber ber")
+            << 0 << 0 << "BER" << true << false << L{"6,3", "message"};
+    }
+    void findNextInUtf8() {
+        editor()->SetEncoding(TextEncoding::Encoding::Utf8);
+        FindNextOfTheRow();
     }
 
     // Once the selection is cleared, the search starts at the beginning again.

@@ -58,6 +58,30 @@ const std::map<QString, Operation>& Operations() {
     return ops;
 }
 
+// Replace All of the row (replaceAll_data's columns) in a document of the encoding, and
+// its Undo.
+void ReplaceAllOfTheRow(TextEncoding::Encoding encoding) {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, find);
+    QFETCH(QString, replacement);
+    QFETCH(unsigned, options);
+    QFETCH(int, count);
+    QFETCH(QByteArray, result);
+    TRichEdit editor;
+    editor.SetEncoding(encoding);
+    editor.SetText(text);
+    int changes = 0;
+    editor.OnChange = [&] { ++changes; };
+    QCOMPARE(editor.ReplaceAll(find, replacement, options), count);
+    QCOMPARE(editor.Text(), result);
+    QCOMPARE(changes, count > 0 ? 1 : 0);
+    QCOMPARE(editor.CanUndo(), count > 0);
+    if (count == 0) return;
+    editor.Undo();  // one step reverts them all
+    QCOMPARE(editor.Text(), text);
+    QVERIFY(!editor.CanUndo());
+}
+
 }  // namespace
 
 class RichEditSearchTest : public QObject {
@@ -97,6 +121,10 @@ class RichEditSearchTest : public QObject {
             << QByteArray("caf\xC9") << QString::fromUtf8("café") << 0 << -1 << cased << -1;
         QTest::newRow("S caron, any case")
             << QByteArray("x\x8A") << QString::fromUtf8("š") << 0 << -1 << 0u << 1;
+        QTest::newRow("y diaeresis, any case")
+            << QByteArray("x\x9F") << QString::fromUtf8("ÿ") << 0 << -1 << 0u << 1;
+        QTest::newRow("no Kelvin sign in the code page")
+            << QByteArray("k") << QString::fromUtf8("\u212A") << 0 << -1 << 0u << -1;
         QTest::newRow("no-break space is no space") << QByteArray("a\xA0") + "b"
                                                     << "a b" << 0 << -1 << 0u << -1;
         QTest::newRow("no-break space")
@@ -149,6 +177,162 @@ class RichEditSearchTest : public QObject {
         editor.SetText(text);
         if (length < 0) length = editor.TextLength() - start;
         QCOMPARE(editor.FindText(find, start, length, options), found);
+    }
+
+    // In a UTF-8 document: Unicode's simple case folding, a match's own length, and whole
+    // words of Unicode letters.
+    void findTextInUtf8_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<unsigned>("options");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("length");
+
+        const unsigned word = stWholeWord;
+        const unsigned cased = stMatchCase;
+        using B = QByteArray;
+        const QString sigma = QString::fromUtf8("σ");
+        QTest::newRow("E acute finds e acute")
+            << B("caf\xC3\xA9") << QString::fromUtf8("CAFÉ") << 0u << 0 << 5;
+        QTest::newRow("e acute finds E acute")
+            << B("CAF\xC3\x89") << QString::fromUtf8("café") << 0u << 0 << 5;
+        QTest::newRow("match case keeps e acute apart")
+            << B("CAF\xC3\x89") << QString::fromUtf8("CAFé") << cased << -1 << 0;
+        QTest::newRow("capital sigma finds small") << B("x\xCE\xA3") << sigma << 0u << 1 << 2;
+        QTest::newRow("final sigma finds small") << B("x\xCF\x82") << sigma << 0u << 1 << 2;
+        QTest::newRow("small sigma finds final")
+            << B("\xCF\x83") << QString::fromUtf8("ς") << 0u << 0 << 2;
+        QTest::newRow("A diaeresis in a longer word")
+            << B("Das M\xC3\x84RCHEN") << QString::fromUtf8("märchen") << 0u << 4 << 8;
+        QTest::newRow("Cyrillic") << B("\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2")
+                                  << QString::fromUtf8("привет") << 0u << 0 << 12;
+        QTest::newRow("Greek with an accent")
+            << B("\xCE\x86\xCE\xA1\xCE\x97\xCE\xA3") << QString::fromUtf8("άρης") << 0u << 0 << 8;
+        QTest::newRow("k finds the Kelvin sign") << B("5 \xE2\x84\xAA") << "k" << 0u << 2 << 3;
+        QTest::newRow("the Kelvin sign finds K")
+            << B("5 K") << QString::fromUtf8("\u212A") << 0u << 2 << 1;
+        QTest::newRow("the Kelvin sign in a word")
+            << B("x\xE2\x84\xAAILO") << "kilo" << 0u << 1 << 6;
+        QTest::newRow("Kelvin sign, match case") << B("\xE2\x84\xAA k") << "k" << cased << 4 << 1;
+        QTest::newRow("long s finds s") << B("Me\xC5\xBF") << "mes" << 0u << 0 << 4;
+        QTest::newRow("no full folding")
+            << B("STRASSE") << QString::fromUtf8("straße") << 0u << -1 << 0;
+        QTest::newRow("sharp s and capital sharp s")
+            << B("STRA\xE1\xBA\x9E") << QString::fromUtf8("straß") << 0u << 0 << 7;
+
+        // Long enough for the quick scan, with matches of many possible lengths.
+        const B pad(40, '.');
+        QTest::newRow("long s many times") << pad +
+                                                  "\xC5\xBF"
+                                                  "a\xC5\xBF\xC5\xBF"
+                                                  "afra\xC5\xBF" +
+                                                  pad
+                                           << "SASSAFRAS" << 0u << 40 << 13;
+        QTest::newRow("fixed opening, then k and s")
+            << pad + "TA\xC5\xBF\xE2\x84\xAAS tasks" + pad << "tasks" << 0u << 40 << 8;
+        QTest::newRow("a match at either length")
+            << pad + "pink ink pin\xE2\x84\xAA" + pad << "PINK" << 0u << 40 << 4;
+        QTest::newRow("the longer one") << pad + "pin\xE2\x84\xAA" + pad << "PINK" << 0u << 40 << 6;
+
+        // Only whole characters match, never bytes of one.
+        QTest::newRow("same last byte, other character")
+            << B("\xC4\xA9 \xCE\xA9") << QString::fromUtf8("é") << 0u << -1 << 0;
+        QTest::newRow("tail of a three-byte character")
+            << B("\xE3\x83\xA9") << QString::fromUtf8("é") << 0u << -1 << 0;
+        QTest::newRow("a stray byte stands alone") << B("\xC3"
+                                                        "A")
+                                                   << "a" << 0u << 1 << 1;
+        QTest::newRow("a stray byte is no letter")
+            << B("\xC3\xC3\x89") << QString::fromUtf8("é") << 0u << 1 << 2;
+
+        QTest::newRow("whole word: u diaeresis is a letter") << B("\xC3\xBC"
+                                                                  "ber")
+                                                             << "ber" << word << -1 << 0;
+        QTest::newRow("whole word: Greek letter after")
+            << B("ab\xCE\xB1 ab") << "ab" << word << 5 << 2;
+        QTest::newRow("whole word: folded") << B("\xC3\x9C"
+                                                 "BER \xC3\xBC"
+                                                 "ber")
+                                            << QString::fromUtf8("über") << word << 0 << 5;
+        QTest::newRow("whole word: Arabic digit after")
+            << B("ab\xD9\xA3 ab") << "ab" << word << 5 << 2;
+        QTest::newRow("whole word: after a stray byte") << B("\xC3"
+                                                             "ber")
+                                                        << "ber" << word << 1 << 3;
+    }
+
+    void findTextInUtf8() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, find);
+        QFETCH(unsigned, options);
+        QFETCH(int, found);
+        QFETCH(int, length);
+        TRichEdit editor;
+        editor.SetEncoding(TextEncoding::Encoding::Utf8);
+        editor.SetText(text);
+        int matched = -1;
+        QCOMPARE(editor.FindText(find, 0, editor.TextLength(), options, &matched), found);
+        QCOMPARE(matched, length);
+    }
+
+    // After edits the text lies in pieces; a match across the end of one piece and the start
+    // of the next is found as in the joined text.
+    void findAcrossPieces_data() {
+        QTest::addColumn<QByteArray>("loaded");
+        QTest::addColumn<QList<int>>("edits");     // pairs: a position, then bytes removed there
+        QTest::addColumn<QByteArray>("inserted");  // each edit's insertion, '|' between them
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<unsigned>("options");
+        QTest::addColumn<int>("found");
+
+        using B = QByteArray;
+        const B xs(6000, 'x');
+        const B ys(6000, 'y');
+        QTest::newRow("loaded, inserted")
+            << xs + "ZE" + ys << QList<int>{6002, 0} << B("bra") << "zebra" << 0u << 6000;
+        QTest::newRow("inserted, loaded")
+            << xs + "ZE" + ys << QList<int>{6002, 0} << B("bra") << "bray" << 0u << 6002;
+        QTest::newRow("two loaded pieces")
+            << xs + "zeQbra" + ys << QList<int>{6002, 1} << B() << "ZEBRA" << 0u << 6000;
+        QTest::newRow("over a short piece")
+            << xs + "ze" + ys << QList<int>{6002, 0} << B("b") << "xzeby" << 0u << 5999;
+        QTest::newRow("many short pieces") << B("ab") << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}
+                                           << B("a|r|b|e|z") << "zebraa" << 0u << 0;
+        QTest::newRow("a folded character split off")
+            << xs + "\xE2\x84\xAAQILO" + ys << QList<int>{6003, 1} << B() << "kilo" << 0u << 6000;
+        QTest::newRow("whole word across pieces")
+            << xs + " catQs cat" << QList<int>{6004, 1} << B("") << "cat" << unsigned{stWholeWord}
+            << 6006;
+        QTest::newRow("absent") << xs + "zeQbra" + ys << QList<int>{6002, 1} << B() << "zebu" << 0u
+                                << -1;
+    }
+
+    void findAcrossPieces() {
+        QFETCH(QByteArray, loaded);
+        QFETCH(QList<int>, edits);
+        QFETCH(QByteArray, inserted);
+        QFETCH(QString, find);
+        QFETCH(unsigned, options);
+        QFETCH(int, found);
+        TRichEdit editor;
+        editor.SetEncoding(TextEncoding::Encoding::Utf8);
+        editor.SetText(loaded);
+        const QList<QByteArray> insertions = inserted.split('|');
+        for (qsizetype i = 0; i + 1 < edits.size(); i += 2) {
+            editor.SetSelStart(edits[i]);
+            editor.SetSelLength(edits[i + 1]);
+            editor.SetSelText(QString::fromUtf8(insertions.value(i / 2)));
+        }
+        QCOMPARE(editor.FindText(find, 0, editor.TextLength(), options), found);
+        // As in the same text in one piece, from every start.
+        TRichEdit joined;
+        joined.SetEncoding(TextEncoding::Encoding::Utf8);
+        joined.SetText(editor.Text());
+        for (int start = std::max(0, found - 8); start <= found + 1; ++start) {
+            const int length = editor.TextLength() - start;
+            QCOMPARE(editor.FindText(find, start, length, options),
+                     joined.FindText(find, start, length, options));
+        }
     }
 
     void setSelTextIsOneUndoableChange() {
@@ -209,26 +393,35 @@ class RichEditSearchTest : public QObject {
                                     << "" << 0u << 2 << QByteArray("abc");
     }
 
-    void replaceAll() {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, find);
-        QFETCH(QString, replacement);
-        QFETCH(unsigned, options);
-        QFETCH(int, count);
-        QFETCH(QByteArray, result);
-        TRichEdit editor;
-        editor.SetText(text);
-        int changes = 0;
-        editor.OnChange = [&] { ++changes; };
-        QCOMPARE(editor.ReplaceAll(find, replacement, options), count);
-        QCOMPARE(editor.Text(), result);
-        QCOMPARE(changes, count > 0 ? 1 : 0);
-        QCOMPARE(editor.CanUndo(), count > 0);
-        if (count == 0) return;
-        editor.Undo();  // one step reverts them all
-        QCOMPARE(editor.Text(), text);
-        QVERIFY(!editor.CanUndo());
+    void replaceAll() { ReplaceAllOfTheRow(TextEncoding::Encoding::Windows1252); }
+
+    // Folded matches in UTF-8 give way to the replacement; every other byte stays, a stray one
+    // too.
+    void replaceAllInUtf8_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<unsigned>("options");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("result");
+        using B = QByteArray;
+        QTest::newRow("e acute, any case") << B("\xC3\x89t\xC3\xA9 \xC3\xA8 \xE9\xC3\xA9")
+                                           << QString::fromUtf8("é") << "e" << 0u << 3
+                                           << B("ete \xC3\xA8 \xE9"
+                                                "e");
+        QTest::newRow("the Kelvin sign and k")
+            << B("\xE2\x84\xAA k K \xC5\xBF") << "k" << QString::fromUtf8("\u212A") << 0u << 3
+            << B("\xE2\x84\xAA \xE2\x84\xAA \xE2\x84\xAA \xC5\xBF");
+        QTest::newRow("shorter and longer matches") << B("\xC5\xBFi\xE2\x84\xAA SIK sik") << "sik"
+                                                    << "x" << 0u << 3 << B("x x x");
+        QTest::newRow("sigma, whole word")
+            << B("\xCE\xA3 \xCF\x82\xCE\xB1 \xCF\x82") << QString::fromUtf8("σ")
+            << QString::fromUtf8("Σ") << unsigned{stWholeWord} << 2
+            << B("\xCE\xA3 \xCF\x82\xCE\xB1 \xCE\xA3");
+        QTest::newRow("match case") << B("\xC3\x89 \xC3\xA9") << QString::fromUtf8("é") << "e"
+                                    << unsigned{stMatchCase} << 1 << B("\xC3\x89 e");
     }
+    void replaceAllInUtf8() { ReplaceAllOfTheRow(TextEncoding::Encoding::Utf8); }
 
     void onChange_data() {
         QTest::addColumn<QString>("operation");

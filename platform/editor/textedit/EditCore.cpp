@@ -56,31 +56,35 @@ bool EditCore::ReplaceUnrecorded(qsizetype from, qsizetype to, const QByteArray&
 qsizetype EditCore::ReplaceAll(const QByteArray& pattern, const QByteArray& replacement,
                                bool matchCase, bool wholeWord) {
     const qsizetype size = buffer_.Size();
-    std::vector<qsizetype> found;
+    std::vector<ByteMatch> found;
     QByteArray span;
     qsizetype from = 0;
     qsizetype to = 0;
     try {
-        for (qsizetype at = Find(pattern, 0, size, matchCase, wholeWord); at >= 0;
-             at = Find(pattern, at + pattern.size(), size, matchCase, wholeWord)) {
-            found.push_back(at);
-        }
+        const BytePattern prepared(pattern, matchCase, buffer_.Utf8());
+        // A match may be longer or shorter than the pattern (folded UTF-8): each one's own end.
+        qsizetype taken = 0;
+        FindMatches(prepared, 0, size, wholeWord, [&](const ByteMatch& m) {
+            found.push_back(m);
+            taken += m.end - m.start;
+            return true;
+        });
         if (found.empty()) return 0;
         // One change from the first occurrence to the end of the last.
-        from = found.front();
-        to = found.back() + pattern.size();
+        from = found.front().start;
+        to = found.back().end;
         const QByteArray insert = TextBuffer::NormalizeBreaks(replacement);
         // What the result needs, checked before any of it is taken: a text past the buffer's
         // capacity is refused as the buffer would refuse it.
         const auto hits = static_cast<qsizetype>(found.size());
-        const qsizetype growth = insert.size() - pattern.size();
-        if (growth > 0 && hits > (buffer_.Capacity() - size) / growth) TextTooLarge();
-        span.reserve(to - from + hits * growth);
+        if (insert.size() > 0 && hits > (buffer_.Capacity() - size + taken) / insert.size())
+            TextTooLarge();
+        span.reserve(to - from - taken + hits * insert.size());
         qsizetype at = from;
-        for (qsizetype hit : found) {
-            span += buffer_.Read(at, hit - at);
+        for (const ByteMatch& hit : found) {
+            span += buffer_.Read(at, hit.start - at);
             span += insert;
-            at = hit + pattern.size();
+            at = hit.end;
         }
     } catch (const std::bad_alloc&) {
         OutOfMemory();
@@ -153,9 +157,38 @@ void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted
 }
 
 qsizetype EditCore::Find(const QByteArray& pattern, qsizetype from, qsizetype to, bool matchCase,
-                         bool wholeWord) const {
-    return FindBytes(buffer_.Data(), buffer_.Size(), from, to, pattern, matchCase, wholeWord,
-                     buffer_.Utf8() ? ByteClasses::Utf8() : ByteClasses::Get());
+                         bool wholeWord, qsizetype* end) const {
+    const ByteMatch match =
+        FindMatch(BytePattern(pattern, matchCase, buffer_.Utf8()), from, to, wholeWord);
+    if (end) *end = match.end;
+    return match.start;
+}
+
+ByteMatch EditCore::FindMatch(const BytePattern& pattern, qsizetype from, qsizetype to,
+                              bool wholeWord) const {
+    return FindMatches(pattern, from, to, wholeWord, {});
+}
+
+ByteMatch EditCore::FindMatches(const BytePattern& pattern, qsizetype from, qsizetype to,
+                                bool wholeWord, const SpanSearch::More& more) const {
+    from = std::max<qsizetype>(from, 0);
+    to = std::min(to, buffer_.Size());
+    if (pattern.Empty() || to - from < pattern.MinLength()) return {};
+    SpanSearch::Accept accept;
+    if (wholeWord) {
+        accept = [this](qsizetype start, qsizetype end) { return IsWholeWord(start, end); };
+    }
+    // Piece by piece: joining them would copy the whole text after every edit.
+    SpanSearch search(pattern, from, std::move(accept), more);
+    buffer_.ForEachSpan(from, to - from, [&search](const char* data, qsizetype size) {
+        return search.Feed(data, size);
+    });
+    return search.Finish();
+}
+
+bool EditCore::IsWholeWord(qsizetype start, qsizetype end) const {
+    if (start > 0 && buffer_.IsWordAt(buffer_.CharStartBefore(start))) return false;
+    return end >= buffer_.Size() || !buffer_.IsWordAt(end);
 }
 
 qsizetype EditCore::NextChar(qsizetype pos) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/editor/textedit/ByteSearch.h"
 #include "platform/editor/textedit/EditHistory.h"
 #include "platform/editor/textedit/TextBuffer.h"
 
@@ -50,9 +51,10 @@ class EditCore {
     // Makes the last undone change again, the caret after it.
     bool Redo();
 
-    // The first occurrence of the pattern within [from, to), or -1.
+    // The first occurrence of the pattern lying wholly within [from, to), or -1; its end in
+    // *end (a match of folded UTF-8 can be longer or shorter than the pattern).
     qsizetype Find(const QByteArray& pattern, qsizetype from, qsizetype to, bool matchCase,
-                   bool wholeWord) const;
+                   bool wholeWord, qsizetype* end = nullptr) const;
 
     // The neighbouring character's position (a CR LF is one character; in UTF-8 a character
     // is what the user sees as one, a letter with its combining marks, an emoji sequence),
@@ -79,6 +81,13 @@ class EditCore {
     // The one way the text changes.
     void Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
                EditHistory::Kind kind = EditHistory::Kind::Other);
+    ByteMatch FindMatch(const BytePattern& pattern, qsizetype from, qsizetype to,
+                        bool wholeWord) const;
+    // Every non-overlapping match in turn, while `more` returns true (SpanSearch).
+    ByteMatch FindMatches(const BytePattern& pattern, qsizetype from, qsizetype to, bool wholeWord,
+                          const SpanSearch::More& more) const;
+    // Neither the character before [start, end) nor the one after it is a letter or digit.
+    bool IsWholeWord(qsizetype start, qsizetype end) const;
 
     TextBuffer buffer_;
     EditHistory history_;

@@ -175,8 +175,8 @@ void TextView::SetWordWrap(bool wrap) {
 }
 
 qsizetype TextView::Find(const QByteArray& pattern, qsizetype from, qsizetype to, bool matchCase,
-                         bool wholeWord) const {
-    return core_.Find(pattern, from, to, matchCase, wholeWord);
+                         bool wholeWord, qsizetype* end) const {
+    return core_.Find(pattern, from, to, matchCase, wholeWord, end);
 }
 
 // ---- caret ----

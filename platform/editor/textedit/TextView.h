@@ -69,9 +69,10 @@ class TextView : public QAbstractScrollArea {
     bool WordWrap() const { return layout_.Wrap(); }
     void SetWordWrap(bool wrap);
 
-    // The first occurrence of the pattern within [from, to), or -1.
+    // The first occurrence of the pattern lying wholly within [from, to), or -1; its end in
+    // *end (EditCore::Find).
     qsizetype Find(const QByteArray& pattern, qsizetype from, qsizetype to, bool matchCase,
-                   bool wholeWord) const;
+                   bool wholeWord, qsizetype* end = nullptr) const;
 
     // Where a position is drawn, in viewport coordinates (the caret's rectangle), and the
     // position nearest a viewport point.
