@@ -29,12 +29,14 @@ int SearchStart(const TRichEdit& editor) {
 
 // Selects the first match from `start` to the end of the text; false when there is none.
 bool SelectNextMatch(TRichEdit& editor, const TFindDialog& dialog, int start) {
-    const int found =
-        editor.FindText(dialog.FindText, start, editor.TextLength() - start, SearchTypesOf(dialog));
+    // A folded match can be longer or shorter than the find text (k finds the Kelvin sign).
+    int foundLength = 0;
+    const int found = editor.FindText(dialog.FindText, start, editor.TextLength() - start,
+                                      SearchTypesOf(dialog), &foundLength);
     if (found < 0) return false;
     editor.SetFocus();
     editor.SetSelStart(found);
-    editor.SetSelLength(editor.TextLengthOf(dialog.FindText));
+    editor.SetSelLength(foundLength);
     return true;
 }
 
@@ -54,8 +56,10 @@ void FindNext(TMainForm& form, const TFindDialog& dialog) {
 bool SelectionIsMatch(const TRichEdit& editor, const TFindDialog& dialog) {
     const int start = editor.SelStart();
     const int length = editor.SelLength();
-    return length == editor.TextLengthOf(dialog.FindText) &&
-           editor.FindText(dialog.FindText, start, length, SearchTypesOf(dialog)) == start;
+    int foundLength = 0;
+    return editor.FindText(dialog.FindText, start, length, SearchTypesOf(dialog), &foundLength) ==
+               start &&
+           foundLength == length;
 }
 
 }  // namespace

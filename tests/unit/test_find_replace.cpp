@@ -226,6 +226,9 @@ class FindReplaceTest : public QObject {
                    "\xC3\xBC"
                    "ber ber")
             << 0 << 0 << "BER" << true << false << L{"6,3", "message"};
+        // The Kelvin sign folds to k: the match takes its three bytes, not the find text's one.
+        QTest::newRow("k finds the Kelvin sign") << QByteArray("o\xE2\x84\xAA ok") << 0 << 0 << "K"
+                                                 << false << false << L{"1,3", "6,1", "message"};
     }
     void findNextInUtf8() {
         editor()->SetEncoding(TextEncoding::Encoding::Utf8);
