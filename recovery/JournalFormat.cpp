@@ -12,21 +12,36 @@ constexpr char kDocument = 'M';
 constexpr char kSnapshot = 'S';
 constexpr char kEdit = 'E';
 
-std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
+// CRC-32 (the polynomial of zlib and PNG), eight bytes a step: a snapshot of a large text
+// is checked at memory speed rather than a byte at a time.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+CrcTables MakeCrcTables() {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+    return t;
 }
 
 uint32_t Crc32(const char* data, qsizetype size, uint32_t crc = 0) {
-    static const std::array<uint32_t, 256> table = MakeCrcTable();
+    static const CrcTables t = MakeCrcTables();
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
     crc = ~crc;
-    for (qsizetype i = 0; i < size; ++i)
-        crc = table[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+    while (size >= 8) {
+        const uint32_t lo = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                   uint32_t{p[3]} << 24);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        p += 8;
+        size -= 8;
+    }
+    for (; size > 0; --size, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -80,11 +95,47 @@ bool GetText(const char*& p, const char* end, QString& text) {
     return true;
 }
 
+// The encodings and breaks by their numbers in the record, which stay as they are whatever
+// becomes of the enums.
+constexpr std::array kEncodings = {
+    TextEncoding::Encoding::Utf8, TextEncoding::Encoding::Windows1252,
+    TextEncoding::Encoding::Utf16Le, TextEncoding::Encoding::Utf16Be};
+constexpr std::array kLineBreaks = {LineBreak::Lf, LineBreak::CrLf, LineBreak::Cr};
+
+template <class T, size_t N>
+char NumberOf(const std::array<T, N>& values, T value) {
+    return static_cast<char>(std::find(values.begin(), values.end(), value) - values.begin());
+}
+
+template <class T, size_t N>
+bool FromNumber(const std::array<T, N>& values, char number, T& value) {
+    const auto n = static_cast<uint8_t>(number);
+    if (n >= N) return false;
+    value = values[n];
+    return true;
+}
+
+bool ParseFileForm(const char* p, const char* end, DocumentInfo& info) {
+    if (end - p < 3) return false;
+    if (!FromNumber(kEncodings, p[0], info.encoding.encoding) || static_cast<uint8_t>(p[1]) > 1 ||
+        !FromNumber(kLineBreaks, p[2], info.lineBreak))
+        return false;
+    info.encoding.byteOrderMark = p[1] != 0;
+    p += 3;
+    if (end - p < 8) return false;
+    const uint64_t n = GetU64(p);
+    p += 8;
+    if (n != static_cast<uint64_t>(end - p) || n > 1) return false;
+    info.encoding.oddByte = QByteArray(p, static_cast<qsizetype>(n));
+    return true;
+}
+
 bool ParseDocument(const char* p, const char* end, DocumentInfo& info) {
     DocumentInfo read;
     if (!GetText(p, end, read.path) || !GetText(p, end, read.title) ||
         !GetText(p, end, read.caption))
         return false;
+    if (p != end && !ParseFileForm(p, end, read)) return false;
     info = read;
     return true;
 }
@@ -165,10 +216,32 @@ QByteArray DocumentRecord(const DocumentInfo& info) {
     PutText(payload, info.path);
     PutText(payload, info.title);
     PutText(payload, info.caption);
+    payload += NumberOf(kEncodings, info.encoding.encoding);
+    payload += static_cast<char>(info.encoding.byteOrderMark ? 1 : 0);
+    payload += NumberOf(kLineBreaks, info.lineBreak);
+    PutU64(payload, static_cast<uint64_t>(info.encoding.oddByte.size()));
+    payload += info.encoding.oddByte;
     return Record(kDocument, payload);
 }
 
 QByteArray SnapshotRecord(const QByteArray& text) { return Record(kSnapshot, {}, text); }
+
+SnapshotParts::SnapshotParts(qsizetype textSize) : size_(textSize), crc_(Crc32(&kSnapshot, 1)) {}
+
+QByteArray SnapshotParts::Head() const {
+    QByteArray out;
+    out += kSnapshot;
+    PutU64(out, static_cast<uint64_t>(size_));
+    return out;
+}
+
+void SnapshotParts::Add(const char* data, qsizetype size) { crc_ = Crc32(data, size, crc_); }
+
+QByteArray SnapshotParts::Tail() const {
+    QByteArray out;
+    PutU32(out, crc_);
+    return out;
+}
 
 QByteArray EditRecord(qsizetype position, qsizetype removed, const QByteArray& inserted) {
     QByteArray head;
