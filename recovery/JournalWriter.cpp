@@ -207,16 +207,20 @@ bool JournalWriter::WriteSnapshot(int fd, const SharedText& text) {
         gathered.clear();
     };
     text.ForEachRange([&](const char* data, qsizetype size) {
-        record.Add(data, size);
         if (!ok) return;
         if (size < kBlock / 16) {
+            record.Add(data, size);
             gathered.append(data, size);
             if (gathered.size() >= kBlock) flushGathered();
             return;
         }
         flushGathered();
-        for (qsizetype at = 0; ok && at < size; at += kBlock)
-            ok = WriteAll(fd, data + at, std::min(kBlock, size - at));
+        // Checked and written a block at a time, while the block is still in the cache.
+        for (qsizetype at = 0; ok && at < size; at += kBlock) {
+            const qsizetype n = std::min(kBlock, size - at);
+            record.Add(data + at, n);
+            ok = WriteAll(fd, data + at, n);
+        }
     });
     flushGathered();
     return ok && WriteAll(fd, record.Tail());
