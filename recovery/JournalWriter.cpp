@@ -204,7 +204,7 @@ bool JournalWriter::WriteSnapshot(int fd, const SharedText& text) {
     bool ok = WriteAll(fd, record.Head());
     const auto flushGathered = [&] {
         if (ok && !gathered.isEmpty()) ok = WriteAll(fd, gathered);
-        gathered.clear();
+        gathered.truncate(0);  // its room is kept for the next ones
     };
     text.ForEachRange([&](const char* data, qsizetype size) {
         if (!ok) return;

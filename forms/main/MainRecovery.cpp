@@ -48,7 +48,8 @@ void TMainForm::JournalEdit(int position, int removedLength, const QByteArray& i
     sessionEnding_ = false;
     if (!journal_->Active()) {
         // The first change since the text matched its file: the journal starts from the text
-        // as it now is, this change included, shared with the editor rather than copied.
+        // as it now is, this change included (the editor reports each change as soon as it is
+        // made), shared with the editor rather than copied.
         journal_->Begin(RichEdit->TextShared(), JournaledDocument());
         return;
     }
