@@ -385,7 +385,12 @@ def encoded_run(name, text, encoding, mark, breaks):
     if editor.first_window() != "question":
         fail(f"{name}: nothing was offered")
     editor.answer("alt+y")
-    activate(editor.main_window())
+    editor.main_window()
+    # The question gone, the main window takes the keyboard as after any start.
+    end = time.monotonic() + 10
+    while windows(editor.pid, "Confirm") and time.monotonic() < end:
+        time.sleep(0.05)
+    editor.focus_end()
     xdo("key", "ctrl+s")
     expected = file_bytes(text + typed + "\n")
     end = time.monotonic() + 10
