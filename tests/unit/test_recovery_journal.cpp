@@ -228,6 +228,38 @@ class RecoveryJournalTest : public QObject {
         QCOMPARE(r->text, QByteArray("text"));
     }
 
+    // A snapshot record's check is the CRC-32 of zlib and PNG over its kind and text, however
+    // the text is handed over; the values are zlib's.
+    void snapshotCheck_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("crc");
+        QTest::newRow("63 bytes") << 63 << 0xea7febacu;
+        QTest::newRow("64 bytes") << 64 << 0xcf5f8002u;
+        QTest::newRow("1000 bytes") << 1000 << 0xd7078ee4u;
+        QTest::newRow("100003 bytes") << 100003 << 0xf2e7c4f4u;
+        QTest::newRow("3000017 bytes") << 3000017 << 0x5c9b7ae8u;
+    }
+
+    void snapshotCheck() {
+        QFETCH(int, size);
+        QFETCH(uint, crc);
+        QByteArray text(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+        const auto tailOf = [](const QByteArray& tail) {
+            uint32_t v = 0;
+            for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(tail[i]);
+            return v;
+        };
+        QCOMPARE(tailOf(recovery::SnapshotRecord(text).right(4)), crc);
+        // In uneven parts, starting at varied alignments.
+        recovery::SnapshotParts parts(text.size());
+        for (qsizetype at = 0, n = 1; at < text.size(); at += n, n = n * 3 + 1) {
+            n = std::min(n, text.size() - at);
+            parts.Add(text.constData() + at, n);
+        }
+        QCOMPARE(tailOf(parts.Tail()), crc);
+    }
+
     // A snapshot in many ranges, large and small, of several arrays, goes to disk whole.
     void snapshotFromRanges() {
         const QByteArray big = QByteArray("0123456789abcdef\r\n").repeated(200'000);
