@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "bench/support/BenchMain.h"
@@ -73,6 +74,54 @@ void BM_KeystrokeJournaled(benchmark::State& state) {
     form.reset();
 }
 
+double ProcessCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The journal's first snapshot of a document just read, 100 MB of lines: the first key, then
+// the wait until the journal holds it. "snapshot_ms" is that wait (the write, its fdatasync
+// and the rename, on the journal's thread), "snapshot_cpu_ms" the processor time the process
+// spent in it, which whole-program keys-to-idle sees.
+void BM_FirstSnapshot(benchmark::State& state) {
+    QTemporaryDir home;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    const QString path = home.filePath(QStringLiteral("doc.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the document");
+            return;
+        }
+        file.write(BenchLines(state.range(0)));
+    }
+    auto form = std::make_unique<TMainForm>();
+    form->resize(800, 600);
+    form->show();
+    double wallMs = 0, cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->LoadDocument(path);
+        form->RichEdit->SetSelStart(form->RichEdit->TextLength() / 2);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(form->RichEdit->focusProxy(), &press);
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = ProcessCpuMs();
+        form->Journal().Flush();
+        cpuMs = std::max(cpuMs, ProcessCpuMs() - cpu);
+        wallMs = std::max(wallMs, timer.nsecsElapsed() / 1e6);
+        DocModified = 0;
+    }
+    state.counters["snapshot_ms"] = wallMs;
+    state.counters["snapshot_cpu_ms"] = cpuMs;
+    form.reset();
+}
+
 // Replace All of a word in every line of 20 MB: about 700,000 edits for the journal, against
 // the same with the journal unhooked. range(0): journal on. "flush_ms" is how long the
 // journal then takes to have them all on disk, off the editor's thread.
@@ -126,6 +175,8 @@ BENCHMARK(BM_ReplaceAllJournaled)
     ->Arg(1)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_FirstSnapshot)->Arg(100 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_KeystrokeJournaled)
     ->Args({1 << 20, 0, 1, 0})

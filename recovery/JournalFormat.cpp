@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace recovery {
 
 namespace {
@@ -12,21 +16,100 @@ constexpr char kDocument = 'M';
 constexpr char kSnapshot = 'S';
 constexpr char kEdit = 'E';
 
-std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
+// CRC-32 (the polynomial of zlib and PNG), by tables eight bytes a step where the processor
+// cannot fold (below).
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+CrcTables MakeCrcTables() {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+    return t;
 }
 
+#if defined(__x86_64__)
+// CRC-32 by carry-less multiplication, folding 64 bytes a step (Intel, "Fast CRC Computation
+// for Generic Polynomials Using PCLMULQDQ", the reflected constants of this polynomial):
+// about four times the tables' speed, which a snapshot of a large text is checked at. Takes
+// and gives the CRC's inner state (not inverted); `size` is at least 64 and a multiple of 16.
+#define QUILLET_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
+
+QUILLET_CRC_TARGET __m128i Load16(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// x folded over 128 bits onto `next` by the constants k.
+QUILLET_CRC_TARGET __m128i Fold16(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), next),
+                         _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+QUILLET_CRC_TARGET uint32_t FoldCrc32(const char* data, qsizetype size, uint32_t state) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    __m128i x1 = _mm_xor_si128(Load16(data), _mm_cvtsi32_si128(static_cast<int>(state)));
+    __m128i x2 = Load16(data + 16);
+    __m128i x3 = Load16(data + 32);
+    __m128i x4 = Load16(data + 48);
+    data += 64;
+    size -= 64;
+    for (; size >= 64; data += 64, size -= 64) {
+        x1 = Fold16(x1, k1k2, Load16(data));
+        x2 = Fold16(x2, k1k2, Load16(data + 16));
+        x3 = Fold16(x3, k1k2, Load16(data + 32));
+        x4 = Fold16(x4, k1k2, Load16(data + 48));
+    }
+    x1 = Fold16(x1, k3k4, x2);
+    x1 = Fold16(x1, k3k4, x3);
+    x1 = Fold16(x1, k3k4, x4);
+    for (; size >= 16; data += 16, size -= 16) x1 = Fold16(x1, k3k4, Load16(data));
+    // 128 bits to 64, then Barrett's reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00),
+                       _mm_srli_si128(x1, 4));
+    __m128i x2r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    x2r = _mm_clmulepi64_si128(_mm_and_si128(x2r, low32), poly, 0x00);
+    return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2r), 1));
+}
+
+#undef QUILLET_CRC_TARGET
+
+bool CanFoldCrc32() {
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+#endif
+
 uint32_t Crc32(const char* data, qsizetype size, uint32_t crc = 0) {
-    static const std::array<uint32_t, 256> table = MakeCrcTable();
+    static const CrcTables t = MakeCrcTables();
     crc = ~crc;
-    for (qsizetype i = 0; i < size; ++i)
-        crc = table[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+#if defined(__x86_64__)
+    if (size >= 64 && CanFoldCrc32()) {
+        const qsizetype folded = size & ~qsizetype{15};
+        crc = FoldCrc32(data, folded, crc);
+        data += folded;
+        size -= folded;
+    }
+#endif
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    while (size >= 8) {
+        const uint32_t lo = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                   uint32_t{p[3]} << 24);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        p += 8;
+        size -= 8;
+    }
+    for (; size > 0; --size, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -80,11 +163,47 @@ bool GetText(const char*& p, const char* end, QString& text) {
     return true;
 }
 
+// The encodings and breaks by their numbers in the record, which stay as they are whatever
+// becomes of the enums.
+constexpr std::array kEncodings = {
+    TextEncoding::Encoding::Utf8, TextEncoding::Encoding::Windows1252,
+    TextEncoding::Encoding::Utf16Le, TextEncoding::Encoding::Utf16Be};
+constexpr std::array kLineBreaks = {LineBreak::Lf, LineBreak::CrLf, LineBreak::Cr};
+
+template <class T, size_t N>
+char NumberOf(const std::array<T, N>& values, T value) {
+    return static_cast<char>(std::find(values.begin(), values.end(), value) - values.begin());
+}
+
+template <class T, size_t N>
+bool FromNumber(const std::array<T, N>& values, char number, T& value) {
+    const auto n = static_cast<uint8_t>(number);
+    if (n >= N) return false;
+    value = values[n];
+    return true;
+}
+
+bool ParseFileForm(const char* p, const char* end, DocumentInfo& info) {
+    if (end - p < 3) return false;
+    if (!FromNumber(kEncodings, p[0], info.encoding.encoding) || static_cast<uint8_t>(p[1]) > 1 ||
+        !FromNumber(kLineBreaks, p[2], info.lineBreak))
+        return false;
+    info.encoding.byteOrderMark = p[1] != 0;
+    p += 3;
+    if (end - p < 8) return false;
+    const uint64_t n = GetU64(p);
+    p += 8;
+    if (n != static_cast<uint64_t>(end - p) || n > 1) return false;
+    info.encoding.oddByte = QByteArray(p, static_cast<qsizetype>(n));
+    return true;
+}
+
 bool ParseDocument(const char* p, const char* end, DocumentInfo& info) {
     DocumentInfo read;
     if (!GetText(p, end, read.path) || !GetText(p, end, read.title) ||
         !GetText(p, end, read.caption))
         return false;
+    if (p != end && !ParseFileForm(p, end, read)) return false;
     info = read;
     return true;
 }
@@ -165,10 +284,32 @@ QByteArray DocumentRecord(const DocumentInfo& info) {
     PutText(payload, info.path);
     PutText(payload, info.title);
     PutText(payload, info.caption);
+    payload += NumberOf(kEncodings, info.encoding.encoding);
+    payload += static_cast<char>(info.encoding.byteOrderMark ? 1 : 0);
+    payload += NumberOf(kLineBreaks, info.lineBreak);
+    PutU64(payload, static_cast<uint64_t>(info.encoding.oddByte.size()));
+    payload += info.encoding.oddByte;
     return Record(kDocument, payload);
 }
 
 QByteArray SnapshotRecord(const QByteArray& text) { return Record(kSnapshot, {}, text); }
+
+SnapshotParts::SnapshotParts(qsizetype textSize) : size_(textSize), crc_(Crc32(&kSnapshot, 1)) {}
+
+QByteArray SnapshotParts::Head() const {
+    QByteArray out;
+    out += kSnapshot;
+    PutU64(out, static_cast<uint64_t>(size_));
+    return out;
+}
+
+void SnapshotParts::Add(const char* data, qsizetype size) { crc_ = Crc32(data, size, crc_); }
+
+QByteArray SnapshotParts::Tail() const {
+    QByteArray out;
+    PutU32(out, crc_);
+    return out;
+}
 
 QByteArray EditRecord(qsizetype position, qsizetype removed, const QByteArray& inserted) {
     QByteArray head;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 
 #include "recovery/JournalFolder.h"
@@ -60,13 +61,12 @@ JournalWriter::~JournalWriter() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void JournalWriter::Begin(const QByteArray& text, const DocumentInfo& info,
-                          const QString& replacing) {
+void JournalWriter::Begin(SharedText text, const DocumentInfo& info, const QString& replacing) {
     active_ = true;
-    snapshotBytes_ = text.size() + kRecordOverhead;
+    snapshotBytes_ = text.Size() + kRecordOverhead;
     editBytes_ = 0;
     edits_ = 0;
-    Enqueue({Item::Kind::Begin, 0, 0, text, info, replacing});
+    Enqueue({Item::Kind::Begin, 0, 0, {}, std::move(text), info, replacing});
 }
 
 void JournalWriter::Edit(qsizetype position, qsizetype removed, const QByteArray& inserted) {
@@ -74,7 +74,7 @@ void JournalWriter::Edit(qsizetype position, qsizetype removed, const QByteArray
     // An estimate until the thread has merged and written it: enough to time a compaction.
     editBytes_ += inserted.size() + 16 + kRecordOverhead;
     ++edits_;
-    Enqueue({Item::Kind::Edit, position, removed, inserted, {}, {}});
+    Enqueue({Item::Kind::Edit, position, removed, inserted, {}, {}, {}});
 }
 
 bool JournalWriter::WantsCompaction() const {
@@ -82,19 +82,19 @@ bool JournalWriter::WantsCompaction() const {
                        edits_ > kMaxEdits);
 }
 
-void JournalWriter::Compact(const QByteArray& text) {
+void JournalWriter::Compact(SharedText text) {
     if (!active_) return;
-    snapshotBytes_ = text.size() + kRecordOverhead;
+    snapshotBytes_ = text.Size() + kRecordOverhead;
     editBytes_ = 0;
     edits_ = 0;
     // The document is the one the journal began with: the thread keeps it.
-    Enqueue({Item::Kind::Begin, 0, 0, text, {}, {}, true});
+    Enqueue({Item::Kind::Begin, 0, 0, {}, std::move(text), {}, {}, true});
 }
 
 void JournalWriter::Discard() {
     if (!active_) return;
     active_ = false;
-    Enqueue({Item::Kind::Discard, 0, 0, {}, {}, {}});
+    Enqueue({Item::Kind::Discard, 0, 0, {}, {}, {}, {}});
 }
 
 void JournalWriter::Flush() {
@@ -129,8 +129,13 @@ void JournalWriter::Run() {
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || flushWanted_ || !queue_.empty(); });
         if (queue_.empty() && stop_) break;
-        // Edits that come close together go to disk in one write and one flush.
-        if (!stop_ && !flushWanted_)
+        // Edits that come close together go to disk in one write and one flush. A new journal
+        // starts at once: its snapshot, the larger write, is then done while the keys that
+        // follow are typed, and they wait the delay after it.
+        const bool beginning = std::any_of(queue_.begin(), queue_.end(), [](const Item& i) {
+            return i.kind == Item::Kind::Begin;
+        });
+        if (!stop_ && !flushWanted_ && !beginning)
             wake_.wait_for(lock, delay_, [&] { return stop_ || flushWanted_; });
         std::vector<Item> batch;
         batch.swap(queue_);
@@ -171,8 +176,12 @@ void JournalWriter::Process(std::vector<Item>& batch) {
 }
 
 bool JournalWriter::WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
+    return WriteAll(fd, bytes.constData(), bytes.size());
+}
+
+bool JournalWriter::WriteAll(int fd, const char* data, qsizetype size) {
+    const char* p = data;
+    qsizetype left = size;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR) continue;
@@ -186,11 +195,49 @@ bool JournalWriter::WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+bool JournalWriter::WriteSnapshot(int fd, const SharedText& text) {
+    // Large ranges go out as they lie, a block at a time; the small ones of a much edited text
+    // are gathered first, so that they take few writes.
+    constexpr qsizetype kBlock = 1 << 20;
+    SnapshotParts record(text.Size());
+    QByteArray gathered;
+    bool ok = WriteAll(fd, record.Head());
+    const auto flushGathered = [&] {
+        if (ok && !gathered.isEmpty()) ok = WriteAll(fd, gathered);
+        gathered.truncate(0);  // its room is kept for the next ones
+    };
+    text.ForEachRange([&](const char* data, qsizetype size) {
+        if (!ok) return;
+        if (size < kBlock / 16) {
+            record.Add(data, size);
+            gathered.append(data, size);
+            if (gathered.size() >= kBlock) flushGathered();
+            return;
+        }
+        flushGathered();
+        // Checked and written a block at a time, while the block is still in the cache.
+        for (qsizetype at = 0; ok && at < size; at += kBlock) {
+            const qsizetype n = std::min(kBlock, size - at);
+            record.Add(data + at, n);
+            ok = WriteAll(fd, data + at, n);
+        }
+    });
+    flushGathered();
+    return ok && WriteAll(fd, record.Tail());
+}
+
 void JournalWriter::WriteFresh(const Item& item) {
     const bool compaction = item.compaction;
+    // A journal that cannot be started for another text leaves none of the one before: the
+    // edits that follow belong to the new text, never to the old journal. A compaction that
+    // fails leaves the journal as it was, and the edits go on after it.
+    const auto fail = [this, compaction] {
+        failed_ = true;
+        if (!compaction) CloseJournal({});
+    };
     if (!compaction) info_ = item.info;
     if (!EnsureJournalFolder(folder_)) {
-        failed_ = true;
+        fail();
         return;
     }
     QString target = path_;
@@ -202,31 +249,37 @@ void JournalWriter::WriteFresh(const Item& item) {
     const QByteArray tempName = QFile::encodeName(temp);
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        failed_ = true;
+        fail();
         return;
     }
     ::flock(fd, LOCK_EX | LOCK_NB);
     QByteArray head = JournalHeader();
     head += DocumentRecord(info_);
-    const QByteArray snapshot = SnapshotRecord(item.bytes);
-    const bool ok = WriteAll(fd, head) && WriteAll(fd, snapshot) && ::fdatasync(fd) == 0 &&
+    const bool ok = WriteAll(fd, head) && WriteSnapshot(fd, item.text) && ::fdatasync(fd) == 0 &&
                     ::rename(tempName.constData(), QFile::encodeName(target).constData()) == 0;
     if (!ok) {
-        failed_ = true;
         ::unlink(tempName.constData());
         ::close(fd);
+        fail();
         return;
     }
     SyncFolder(folder_);
     // A journal of another document is done with now that this one has taken over.
-    if (fd_ >= 0) {
-        if (path_ != target) ::unlink(QFile::encodeName(path_).constData());
-        ::close(fd_);
-    }
+    CloseJournal(target);
     fd_ = fd;
-    fileBytes_ = head.size() + snapshot.size();
+    fileBytes_ = head.size() + item.text.Size() + kRecordOverhead;
     std::lock_guard lock(mutex_);
     path_ = target;
+}
+
+void JournalWriter::CloseJournal(const QString& keep) {
+    if (fd_ < 0) return;
+    if (path_ != keep) ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
+    fd_ = -1;
+    fileBytes_ = 0;
+    std::lock_guard lock(mutex_);
+    path_.clear();
 }
 
 void JournalWriter::AppendEdits(std::vector<Item>& edits) {
@@ -248,14 +301,6 @@ void JournalWriter::AppendEdits(std::vector<Item>& edits) {
     ::lseek(fd_, fileBytes_, SEEK_SET);
 }
 
-void JournalWriter::RemoveFile() {
-    if (fd_ < 0) return;
-    ::unlink(QFile::encodeName(path_).constData());
-    ::close(fd_);
-    fd_ = -1;
-    fileBytes_ = 0;
-    std::lock_guard lock(mutex_);
-    path_.clear();
-}
+void JournalWriter::RemoveFile() { CloseJournal({}); }
 
 }  // namespace recovery

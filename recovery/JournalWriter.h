@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/SharedText.h"
 #include "recovery/JournalFormat.h"
 
 namespace recovery {
@@ -29,14 +30,19 @@ class JournalWriter {
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     // Starts a journal with this text and document, replacing the current one if any. With
-    // `replacing`, the new journal takes the place of that file, atomically.
-    void Begin(const QByteArray& text, const DocumentInfo& info, const QString& replacing = {});
+    // `replacing`, the new journal takes the place of that file, atomically. The text is
+    // written from where it lies, on the thread, at once rather than after the delay.
+    void Begin(SharedText text, const DocumentInfo& info, const QString& replacing = {});
+    void Begin(const QByteArray& text, const DocumentInfo& info, const QString& replacing = {}) {
+        Begin(SharedText::Of(text), info, replacing);
+    }
     // The text changed at `position`: `removed` characters gave way to `inserted`.
     void Edit(qsizetype position, qsizetype removed, const QByteArray& inserted);
     // True when the edits have outgrown the snapshot: time for Compact().
     bool WantsCompaction() const;
     // A new journal from the current text, dropping the edits that led to it.
-    void Compact(const QByteArray& text);
+    void Compact(SharedText text);
+    void Compact(const QByteArray& text) { Compact(SharedText::Of(text)); }
     // Removes the journal: nothing is left to recover.
     void Discard();
     // Returns once everything given so far is on disk.
@@ -60,7 +66,8 @@ class JournalWriter {
         enum class Kind { Begin, Edit, Discard } kind;
         qsizetype position = 0;
         qsizetype removed = 0;
-        QByteArray bytes;  // the snapshot or the inserted text
+        QByteArray bytes;  // the inserted text
+        SharedText text;   // the snapshot
         DocumentInfo info;
         QString replacing;
         bool compaction = false;
@@ -73,6 +80,11 @@ class JournalWriter {
     void AppendEdits(std::vector<Item>& edits);
     void RemoveFile();
     bool WriteAll(int fd, const QByteArray& bytes);
+    bool WriteAll(int fd, const char* data, qsizetype size);
+    // The snapshot record of the text, written a block at a time.
+    bool WriteSnapshot(int fd, const SharedText& text);
+    // Closes the journal, removing its file unless it is `keep`.
+    void CloseJournal(const QString& keep);
 
     const QString folder_;
     const std::chrono::milliseconds delay_;

@@ -50,5 +50,5 @@ void TMainForm::CheckFileChangedOnDisk() {
     if (answer != IDYES) return;
     RichEdit->SetText(LoadTextFile(DocPath));
     DocModified = 0;
-    DocumentIsOnDisk(RichEdit->Text());
+    DocumentIsOnDisk();
 }

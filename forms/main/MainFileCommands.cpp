@@ -31,8 +31,8 @@ QStringList LocalFiles(const QMimeData& data) {
 
 }  // namespace
 
-void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text,
-                            LineBreak lineBreak, const TextEncoding::FileEncoding& encoding) {
+void TMainForm::SetDocument(const QString& path, const QString& title, LineBreak lineBreak,
+                            const TextEncoding::FileEncoding& encoding) {
     DocPath = path;
     DocTitle = title;
     DocLineBreak = lineBreak;
@@ -40,7 +40,7 @@ void TMainForm::SetDocument(const QString& path, const QString& title, const QBy
     RichEdit->SetEncoding(encoding.encoding);
     SetCaption(*this, title);
     DocModified = 0;
-    DocumentIsOnDisk(text);
+    DocumentIsOnDisk();
 }
 
 bool TMainForm::AskSaveChanges() {
@@ -64,7 +64,7 @@ void TMainForm::SaveFile() {
     }
     const QByteArray text = RichEdit->Text();
     SaveDocumentFile(DocPath, text, DocLineBreak, DocEncoding);
-    DocumentIsOnDisk(text);
+    DocumentIsOnDisk();
     DocModified = 0;
 }
 
@@ -77,13 +77,13 @@ void TMainForm::SaveFileAs() {
     const QString path = SaveDialog.FileName;
     const QByteArray text = RichEdit->Text();
     SaveDocumentFile(path, text, DocLineBreak, DocEncoding);
-    SetDocument(path, StripDirectory(path), text, DocLineBreak, DocEncoding);
+    SetDocument(path, StripDirectory(path), DocLineBreak, DocEncoding);
 }
 
 void TMainForm::New1Click() {
     if (!CanDiscardChanges()) return;
     RichEdit->Clear();
-    SetDocument(QString(), kNewTitle, {}, LineBreak::Lf, {});
+    SetDocument(QString(), kNewTitle, LineBreak::Lf, {});
 }
 
 void TMainForm::Open1Click() {
@@ -97,8 +97,7 @@ void TMainForm::LoadDocument(const QString& path) {
     const DocumentText document = LoadDocumentFile(path);
     RichEdit->SetText(document.text);
     // Kept as given: a relative name is resolved against the current folder at each save.
-    SetDocument(path, StripDirectory(path), RichEdit->Text(), document.lineBreak,
-                document.encoding);
+    SetDocument(path, StripDirectory(path), document.lineBreak, document.encoding);
 }
 
 void TMainForm::OpenDroppedFiles(const QStringList& files) {

@@ -34,26 +34,32 @@ void StoreQuietly(F&& store) {
 
 }  // namespace
 
-void TMainForm::DocumentIsOnDisk(const QByteArray& text) {
+void TMainForm::DocumentIsOnDisk() {
     journal_->Discard();
-    journalBase_ = text;
     RememberFileStamp();
 }
 
+recovery::DocumentInfo TMainForm::JournaledDocument() const {
+    return {DocPath, DocTitle, ShownCaption(*this), DocEncoding, DocLineBreak};
+}
+
 void TMainForm::JournalEdit(int position, int removedLength, const QByteArray& inserted) {
-    if (!journal_->Active()) {
-        journal_->Begin(journalBase_, {DocPath, DocTitle, ShownCaption(*this)});
-        journalBase_.clear();
-    }
     keepJournal_ = false;
     sessionEnding_ = false;
+    if (!journal_->Active()) {
+        // The first change since the text matched its file: the journal starts from the text
+        // as it now is, this change included (the editor reports each change as soon as it is
+        // made), shared with the editor rather than copied.
+        journal_->Begin(RichEdit->TextShared(), JournaledDocument());
+        return;
+    }
     journal_->Edit(position, removedLength, inserted);
     if (journal_->WantsCompaction() && !compactionDue_) {
-        // Once the keystroke is done: the whole text is read only now and then.
+        // Once the keystroke is done, from the editor's pieces as they then are.
         compactionDue_ = true;
         QTimer::singleShot(0, this, [this] {
             compactionDue_ = false;
-            journal_->Compact(RichEdit->Text());
+            journal_->Compact(RichEdit->TextShared());
         });
     }
 }
@@ -73,15 +79,14 @@ bool TMainForm::OfferRecoveredText() {
             continue;
         }
         if (answer != IDYES) return false;
+        // As Open takes a document, in the encoding and breaks its file had, so that Save
+        // writes them again.
         RichEdit->SetText(content.text);
-        DocPath = content.info.path;
-        DocTitle = title;
+        SetDocument(content.info.path, title, content.info.lineBreak, content.info.encoding);
         SetCaption(*this, content.info.caption.isEmpty() ? title : content.info.caption);
         DocModified = 1;
-        RememberFileStamp();
         // The text goes on in a journal of this copy's, which takes the old one's place.
-        journal_->Begin(RichEdit->Text(), {DocPath, DocTitle, ShownCaption(*this)},
-                        journal->Path());
+        journal_->Begin(RichEdit->TextShared(), JournaledDocument(), journal->Path());
         // Held until then: the old journal is never free for another copy to offer.
         journal_->Flush();
         return true;

@@ -19,7 +19,8 @@ class QLabel;
 class QTimer;
 namespace recovery {
 class JournalWriter;
-}
+struct DocumentInfo;
+}  // namespace recovery
 
 // The main window. The frame (editor, bars, menus) comes from its form definition, the menu
 // items and toolbar buttons from its command tables (MainCommands.cpp); the components keep
@@ -170,10 +171,10 @@ class TMainForm : public QMainWindow {
     void DropFiles(const QStringList& files);
 
     // The document the window now holds: its path (empty for none), its title, which the
-    // caption shows, its text as the file holds it (empty for a new one), and the breaks and
-    // encoding Save writes; it has no unsaved changes.
-    void SetDocument(const QString& path, const QString& title, const QByteArray& text,
-                     LineBreak lineBreak, const TextEncoding::FileEncoding& encoding);
+    // caption shows, and the breaks and encoding Save writes; the editor holds its text, and
+    // it has no unsaved changes.
+    void SetDocument(const QString& path, const QString& title, LineBreak lineBreak,
+                     const TextEncoding::FileEncoding& encoding);
 
     // Construction, in order: components from the definition and the command tables, the
     // handlers bound, the settings, then OnCreate.
@@ -189,9 +190,10 @@ class TMainForm : public QMainWindow {
 
     void BindHandlers();
 
-    // The document now matches its file, or is new: no journal, and `text` is what the next
-    // change is journaled against.
-    void DocumentIsOnDisk(const QByteArray& text);
+    // The document now matches its file, or is new: no journal until the next change.
+    void DocumentIsOnDisk();
+    // The document as its journal records it.
+    recovery::DocumentInfo JournaledDocument() const;
     void JournalEdit(int position, int removedLength, const QByteArray& inserted);
     // When the window becomes active: a file that another program changed is offered again.
     void CheckFileChangedOnDisk();
@@ -202,7 +204,6 @@ class TMainForm : public QMainWindow {
     QStringList droppedFiles_;
     QTimer* dropTimer_ = nullptr;
     std::unique_ptr<recovery::JournalWriter> journal_;
-    QByteArray journalBase_;
     bool compactionDue_ = false;
     // Set where the run ends without a close (a signal, a log-off without questions): the
     // journal is left for the next start. Any other end removes it.

@@ -45,6 +45,39 @@ TRichEdit::~TRichEdit() = default;
 
 QByteArray TRichEdit::Text() const { return edit_->Buffer().Text(); }
 
+SharedText TRichEdit::TextShared() const {
+    const textedit::TextBuffer& buffer = edit_->Buffer();
+    const QByteArray& loaded = buffer.Loaded();
+    const char* const loadedBegin = loaded.constData();
+    const char* const loadedEnd = loadedBegin + loaded.size();
+    const auto isLoaded = [&](const char* data) {
+        return !loaded.isEmpty() && data >= loadedBegin && data < loadedEnd;
+    };
+    SharedText text;
+    text.arrays.push_back(loaded);
+    qsizetype inserted = 0;
+    buffer.ForEachSpan(0, buffer.Size(), [&](const char* data, qsizetype size) {
+        if (!isLoaded(data)) inserted += size;
+        return true;
+    });
+    QByteArray copies;
+    copies.reserve(inserted);
+    buffer.ForEachSpan(0, buffer.Size(), [&](const char* data, qsizetype size) {
+        const bool shared = isLoaded(data);
+        const qsizetype array = shared ? 0 : 1;
+        const qsizetype from = shared ? data - loadedBegin : copies.size();
+        if (!shared) copies.append(data, size);
+        SharedText::Range* last = text.ranges.empty() ? nullptr : &text.ranges.back();
+        if (last && last->array == array && last->from + last->size == from)
+            last->size += size;
+        else
+            text.ranges.push_back({array, from, size});
+        return true;
+    });
+    text.arrays.push_back(copies);
+    return text;
+}
+
 int TRichEdit::TextLength() const { return static_cast<int>(edit_->Buffer().Size()); }
 
 void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }

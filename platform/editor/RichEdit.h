@@ -7,6 +7,7 @@
 
 #include "platform/Color.h"
 #include "platform/Font.h"
+#include "platform/SharedText.h"
 #include "platform/TextEncoding.h"
 
 class QMenuBar;
@@ -26,6 +27,9 @@ class TRichEdit : public QWidget {
 
     // The whole text, and its length.
     QByteArray Text() const;
+    // The whole text without joining it: the loaded text shared, what was inserted since
+    // copied. It stays as it is while the editor's text goes on changing.
+    SharedText TextShared() const;
     int TextLength() const;
     // Replace the whole text. Neither counts as a change (OnChange is not raised), and the
     // undo history starts afresh, so Undo never brings back the text that was there before.

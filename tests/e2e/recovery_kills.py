@@ -3,7 +3,8 @@
 and checks that the text brought back is the text as it was at some moment no more than one
 second before the kill. Also: the whole process group killed, SIGTERM and SIGHUP (nothing
 missing at all, exit code 0, settings stored), No at the question, two copies at once, and a
-normal end. Runs under the X server that lib.sh started; prints PASS lines and figures.
+normal end; files in UTF-16 and Windows-1252 saved after recovery in their own encoding and
+line breaks. Runs under the X server that lib.sh started; prints PASS lines and figures.
 
 recovery_kills.py QUILLET JOURNAL_TEXT WORKDIR NEW_KILLS BIG_KILLS [SEED]
 """
@@ -360,6 +361,54 @@ def signal_run(sig, name):
         fail(f"{name}: a normal end left {journals()}")
 
 
+def encoded_run(name, text, encoding, mark, breaks):
+    """A file in its own encoding and breaks, typed into and killed; Yes and Save then write
+    the text back in that encoding and with those breaks."""
+    def file_bytes(t):
+        return mark + t.replace("\n", breaks).encode(encoding)
+
+    path = os.path.join(WORK, f"{name}.txt")
+    with open(path, "wb") as f:
+        f.write(file_bytes(text))
+    editor = Editor(path)
+    if editor.first_window() != "main":
+        fail(f"{name}: a question at the first start")
+    editor.focus_end()
+    typed = "Added"
+    for c in typed:
+        xdo("key", c)
+    xdo("key", "Return")
+    time.sleep(1.0)  # the journal has every key
+    editor.kill()
+    editor.proc.wait()
+    editor = Editor()
+    if editor.first_window() != "question":
+        fail(f"{name}: nothing was offered")
+    editor.answer("alt+y")
+    editor.main_window()
+    # The question gone, the main window takes the keyboard as after any start.
+    end = time.monotonic() + 10
+    while windows(editor.pid, "Confirm") and time.monotonic() < end:
+        time.sleep(0.05)
+    editor.focus_end()
+    xdo("key", "ctrl+s")
+    expected = file_bytes(text + typed + "\n")
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        with open(path, "rb") as f:
+            on_disk = f.read()
+        if on_disk == expected:
+            break
+        time.sleep(0.1)
+    else:
+        fail(f"{name}: saved {on_disk[:80]!r}, expected {expected[:80]!r}")
+    if editor.close_normally() != 0:
+        fail(f"{name}: the normal close failed")
+    if journals():
+        fail(f"{name}: a normal end left {journals()}")
+    print(f"PASS: {name}: brought back and saved in its own encoding and breaks")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     started = time.monotonic()
@@ -392,6 +441,10 @@ def main():
             fail(f"a normal end left {journals()}")
         print(f"PASS: 20 MB file: {BIG_KILLS} kills, "
               f"{stats['brought_back'] - new_stats['brought_back']} texts brought back")
+
+    encoded_run("utf16le-crlf", "Caf\u00e9 \u20ac one\nline two\n", "utf-16-le", b"\xff\xfe",
+                "\r\n")
+    encoded_run("cp1252-lf", "Caf\u00e9 \u20ac one\nline two\n", "cp1252", b"", "\n")
 
     signal_run(signal.SIGTERM, "SIGTERM")
     signal_run(signal.SIGHUP, "SIGHUP")

@@ -38,7 +38,14 @@ wait_exit "$pid" || fail "the editor survived SIGKILL"
 "$quillet" &
 pid=$!
 E2E_PIDS+=($pid)
-box=$(wait_window "Quillet" 60) || fail "the next start said nothing of the save cut short"
+# The "x" typed before the save is in the recovery journal when the kill comes after its
+# snapshot: its question comes first, and No leaves the file to the kept copy.
+box=$(wait_window "(Confirm|Quillet)" 60) || fail "the next start said nothing of the save cut short"
+if [[ "$(xdotool getwindowname "$box")" == Confirm ]]; then
+    activate "$box"
+    keys alt+n
+    box=$(wait_window "Quillet" 60) || fail "the next start said nothing of the save cut short"
+fi
 cmp -s "$dir/big.txt" "$E2E_TMP/old.txt" || fail "the old content was not put back"
 cmp -s "$dir/other-name.txt" "$E2E_TMP/old.txt" || fail "the other name does not see the old content"
 [[ -z "$(ls -A "$kept")" ]] || fail "left in the kept-copy folder: $(ls -A "$kept")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The recovery journal with the real binary: killed at random moments while typing and pasting
 # (a new document and a 20 MB file, the process alone and its whole group), SIGTERM and SIGHUP,
-# No at the start-up question, two copies at once, a normal end. The counts stay small here;
+# No at the start-up question, two copies at once, a normal end, UTF-16 LE CR LF and
+# Windows-1252 LF files saved in their own form after recovery. The counts stay small here;
 # QUILLET_KILLS and QUILLET_BIG_KILLS set them for a long run.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"

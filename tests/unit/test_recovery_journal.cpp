@@ -6,12 +6,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "forms/main/Stringslib.h"
+#include "platform/SharedText.h"
 #include "platform/dialogs/MessageBox.h"
 #include "recovery/JournalFolder.h"
 #include "recovery/JournalFormat.h"
@@ -26,10 +28,15 @@ using recovery::DocumentInfo;
 
 namespace {
 
+// A document of a file, its title and caption the file's name, in UTF-8 with LF breaks.
+DocumentInfo Document(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return {path, name, name, {}, LineBreak::Lf};
+}
+
 QByteArray Journal(const QByteArray& snapshot, const QList<QByteArray>& records) {
     QByteArray out = recovery::JournalHeader();
-    out += recovery::DocumentRecord(
-        {QStringLiteral("/tmp/a.txt"), QStringLiteral("a.txt"), QStringLiteral("a.txt")});
+    out += recovery::DocumentRecord(Document(QStringLiteral("/tmp/a.txt")));
     out += recovery::SnapshotRecord(snapshot);
     for (const QByteArray& r : records) out += r;
     return out;
@@ -37,6 +44,43 @@ QByteArray Journal(const QByteArray& snapshot, const QList<QByteArray>& records)
 
 QByteArray Edit(qsizetype at, qsizetype removed, const QByteArray& inserted) {
     return recovery::EditRecord(at, removed, inserted);
+}
+
+// A journal as the editor wrote it before documents carried their encoding and breaks: the
+// document record ends after the caption. Snapshot "one\r\ntwo", then "!" inserted at 3.
+const QByteArray kOldJournal = QByteArray(
+    "\x51\x55\x49\x4c\x4c\x45\x54\x4a\x31\x0a\x4d\x32\x00\x00\x00\x00\x00\x00\x00\x0c\x00\x00"
+    "\x00\x00\x00\x00\x00\x2f\x74\x6d\x70\x2f\x6f\x6c\x64\x2e\x74\x78\x74\x07\x00\x00\x00\x00"
+    "\x00\x00\x00\x6f\x6c\x64\x2e\x74\x78\x74\x07\x00\x00\x00\x00\x00\x00\x00\x6f\x6c\x64\x2e"
+    "\x74\x78\x74\x50\x2f\x95\xc2\x53\x08\x00\x00\x00\x00\x00\x00\x00\x6f\x6e\x65\x0d\x0a\x74"
+    "\x77\x6f\xfa\x05\x0b\x5e\x45\x11\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x21\x10\x95\x9f\x26",
+    124);
+
+// A file's bytes for a text written with \n breaks, in an encoding and break style, made here
+// by Qt's own conversions rather than the editor's.
+QByteArray FileBytes(const QString& text, TextEncoding::Encoding encoding, bool mark,
+                     const char* lineBreak) {
+    const QString t = QString(text).replace(u'\n', QString::fromLatin1(lineBreak));
+    switch (encoding) {
+        case TextEncoding::Encoding::Utf8:
+            return (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + t.toUtf8();
+        case TextEncoding::Encoding::Windows1252:
+            return t.toLatin1();  // the text keeps to Latin-1's share of the code page
+        case TextEncoding::Encoding::Utf16Le:
+        case TextEncoding::Encoding::Utf16Be: {
+            const bool le = encoding == TextEncoding::Encoding::Utf16Le;
+            QByteArray out = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const QChar c : t) {
+                const auto u = c.unicode();
+                const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+                out += le ? lo : hi;
+                out += le ? hi : lo;
+            }
+            return out;
+        }
+    }
+    return {};
 }
 
 QString Question(const QString& title) {
@@ -135,13 +179,139 @@ class RecoveryJournalTest : public QObject {
         QVERIFY(r->validBytes <= journal.size());
     }
 
+    // A journal from before documents carried their encoding and breaks still replays, as
+    // UTF-8 without a mark and LF, what the editor then saved every recovered text as.
+    void oldJournalReplays() {
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(kOldJournal);
+        QVERIFY(r);
+        QCOMPARE(r->text, QByteArray("one!\r\ntwo"));
+        QCOMPARE(r->edits, 1);
+        const DocumentInfo expected{QStringLiteral("/tmp/old.txt"),
+                                    QStringLiteral("old.txt"),
+                                    QStringLiteral("old.txt"),
+                                    {},
+                                    LineBreak::Lf};
+        QCOMPARE(r->info, expected);
+    }
+
+    // The document's encoding and breaks come back as they were written, and a record whose
+    // encoding the editor does not know ends the journal there.
+    void documentRecordKeepsFileForm_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<bool>("mark");
+        QTest::addColumn<int>("lineBreak");
+        QTest::addColumn<QByteArray>("oddByte");
+        using E = TextEncoding::Encoding;
+        QTest::newRow("UTF-8 with mark, CR")
+            << int(E::Utf8) << true << int(LineBreak::Cr) << QByteArray();
+        QTest::newRow("1252, CR LF")
+            << int(E::Windows1252) << false << int(LineBreak::CrLf) << QByteArray();
+        QTest::newRow("UTF-16 BE, odd byte, LF")
+            << int(E::Utf16Be) << false << int(LineBreak::Lf) << QByteArray("\x7f");
+    }
+
+    void documentRecordKeepsFileForm() {
+        QFETCH(int, encoding);
+        QFETCH(bool, mark);
+        QFETCH(int, lineBreak);
+        QFETCH(QByteArray, oddByte);
+        const DocumentInfo info{QStringLiteral("/d/\u00e9.txt"),
+                                QStringLiteral("\u00e9.txt"),
+                                QStringLiteral("cap"),
+                                {static_cast<TextEncoding::Encoding>(encoding), mark, oddByte},
+                                static_cast<LineBreak>(lineBreak)};
+        QByteArray journal = recovery::JournalHeader() + recovery::DocumentRecord(info) +
+                             recovery::SnapshotRecord("text");
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(journal);
+        QVERIFY(r);
+        QCOMPARE(r->info, info);
+        QCOMPARE(r->text, QByteArray("text"));
+    }
+
+    // A snapshot record's check is the CRC-32 of zlib and PNG over its kind and text, however
+    // the text is handed over; the values are zlib's.
+    void snapshotCheck_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("crc");
+        QTest::newRow("63 bytes") << 63 << 0xea7febacu;
+        QTest::newRow("64 bytes") << 64 << 0xcf5f8002u;
+        QTest::newRow("1000 bytes") << 1000 << 0xd7078ee4u;
+        QTest::newRow("100003 bytes") << 100003 << 0xf2e7c4f4u;
+        QTest::newRow("3000017 bytes") << 3000017 << 0x5c9b7ae8u;
+    }
+
+    void snapshotCheck() {
+        QFETCH(int, size);
+        QFETCH(uint, crc);
+        QByteArray text(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+        const auto tailOf = [](const QByteArray& tail) {
+            uint32_t v = 0;
+            for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(tail[i]);
+            return v;
+        };
+        QCOMPARE(tailOf(recovery::SnapshotRecord(text).right(4)), crc);
+        // In uneven parts, starting at varied alignments.
+        recovery::SnapshotParts parts(text.size());
+        for (qsizetype at = 0, n = 1; at < text.size(); at += n, n = n * 3 + 1) {
+            n = std::min(n, text.size() - at);
+            parts.Add(text.constData() + at, n);
+        }
+        QCOMPARE(tailOf(parts.Tail()), crc);
+    }
+
+    // A snapshot in many ranges, large and small, of several arrays, goes to disk whole.
+    void snapshotFromRanges() {
+        const QByteArray big = QByteArray("0123456789abcdef\r\n").repeated(200'000);
+        const QByteArray small = "small\r\n";
+        SharedText text;
+        text.arrays = {big, small};
+        text.ranges = {{0, 18, 3'000'000}, {1, 0, 7}, {0, 0, 5}, {1, 2, 3}, {0, 100, 2'000'000}};
+        for (int i = 0; i < 5000; ++i) text.ranges.push_back({i % 2, i % 3, 4});
+        recovery::JournalWriter writer(Folder(), std::chrono::milliseconds(5));
+        writer.Begin(text, {});
+        writer.Edit(0, 0, "!");
+        writer.Flush();
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(BytesOf(writer.Path()));
+        QVERIFY(r);
+        QCOMPARE(r->text.size(), text.Size() + 1);
+        QCOMPARE(r->text, "!" + text.Joined());
+        QCOMPARE(r->edits, 1);
+        writer.Discard();
+    }
+
+    // A journal for another text that cannot be started leaves none: the journal of the text
+    // before is gone, and the new text's edits never join it.
+    void failedBeginLeavesNoOldJournal() {
+        const QString folder = Folder();
+        recovery::JournalWriter writer(folder, std::chrono::milliseconds(5));
+        writer.Begin(QByteArray("first text\r\n"), Document(QStringLiteral("/a")));
+        writer.Edit(0, 0, "typed ");
+        writer.Flush();
+        const QString old = writer.Path();
+        QVERIFY(!old.isEmpty());
+        QVERIFY(QDir().mkpath(old + recovery::TempSuffix()));
+        writer.Begin(QByteArray("second"), Document(QStringLiteral("/b")));
+        writer.Edit(6, 0, " more");
+        writer.Flush();
+        QVERIFY(writer.Failed());
+        QCOMPARE(writer.Path(), QString());
+        QCOMPARE(JournalsIn(folder), QStringList());
+        QVERIFY(QDir(old + recovery::TempSuffix()).removeRecursively());
+        // The next journal tries again.
+        writer.Begin(QByteArray("third"), {});
+        writer.Flush();
+        QVERIFY(!writer.Path().isEmpty());
+        writer.Discard();
+        writer.Flush();
+    }
+
     // The writer's file: private, locked while it writes, the text of the last edit, smaller
     // after a compaction, gone after Discard.
     void writerOnDisk() {
         const QString folder = Folder();
         recovery::JournalWriter writer(folder, std::chrono::milliseconds(5));
-        const DocumentInfo info{Path(QStringLiteral("d.txt")), QStringLiteral("d.txt"),
-                                QStringLiteral("d.txt")};
+        const DocumentInfo info = Document(Path(QStringLiteral("d.txt")));
         QByteArray text("start\r\n");
         writer.Begin(text, info);
         for (int i = 0; i < 2000; ++i) {
@@ -197,8 +367,7 @@ class RecoveryJournalTest : public QObject {
     void failedReplacementKeepsOldJournal() {
         QFETCH(bool, compaction);
         const QString folder = Folder();
-        const DocumentInfo info{Path(QStringLiteral("big.txt")), QStringLiteral("big.txt"),
-                                QStringLiteral("big.txt")};
+        const DocumentInfo info = Document(Path(QStringLiteral("big.txt")));
         const QByteArray base = QByteArray("The quick brown fox\r\n").repeated(5000);
         recovery::JournalWriter writer(folder, std::chrono::milliseconds(5));
         QString old;
@@ -334,6 +503,67 @@ class RecoveryJournalTest : public QObject {
             forms.main->Journal().Flush();
             QCOMPARE(JournalsIn(Folder()), QStringList());
         }
+        DocModified = 0;
+    }
+
+    // A document brought back keeps its file's encoding and breaks: Save after Yes writes the
+    // file in the form it had, every encoding with every break style.
+    void bringsBackFileForm_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<bool>("mark");
+        QTest::addColumn<QByteArray>("lineBreak");
+        using E = TextEncoding::Encoding;
+        const std::pair<const char*, std::pair<E, bool>> encodings[] = {
+            {"UTF-8", {E::Utf8, false}},
+            {"UTF-8 with mark", {E::Utf8, true}},
+            {"Windows-1252", {E::Windows1252, false}},
+            {"UTF-16 LE", {E::Utf16Le, true}},
+            {"UTF-16 BE", {E::Utf16Be, true}}};
+        const std::pair<const char*, const char*> breaks[] = {
+            {"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}};
+        for (const auto& [encodingName, encoding] : encodings) {
+            for (const auto& [breakName, lineBreak] : breaks) {
+                QTest::addRow("%s, %s", encodingName, breakName)
+                    << int(encoding.first) << encoding.second << QByteArray(lineBreak);
+            }
+        }
+    }
+
+    void bringsBackFileForm() {
+        QFETCH(int, encoding);
+        QFETCH(bool, mark);
+        QFETCH(QByteArray, lineBreak);
+        const auto e = static_cast<TextEncoding::Encoding>(encoding);
+        const QString file = Path(QStringLiteral("form.txt"));
+        const QString text = QStringLiteral("Caf\u00e9 one\nline two\n");
+        WriteBytes(file, FileBytes(text, e, mark, lineBreak.constData()));
+        {
+            ScriptedSeam seam;
+            QuilletForms forms;
+            TMainForm& main = *forms.main;
+            main.LoadDocument(file);
+            QVERIFY(forms.FocusedEditor());
+            QTest::keyClick(EditorKeyTarget(main), Qt::Key_End, Qt::ControlModifier);
+            TypeIntoEditor(main, QStringLiteral("at the end"));
+            QTest::keyClick(EditorKeyTarget(main), Qt::Key_Return);
+            LeaveJournalOf(main);
+            QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+            DocModified = 0;  // the window goes without a question, as a killed one would
+        }
+        // What a new run starts with, so nothing of the old document's form is left over.
+        DocEncoding = {};
+        DocLineBreak = LineBreak::Lf;
+        ScriptedSeam seam;
+        seam.ExpectMessageBox(Question(QStringLiteral("form.txt")), QStringLiteral("Confirm"),
+                              kQuestionStyle, IDYES);
+        QuilletForms forms;
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(DocModified, 1);
+        forms.main->OnSaveClick();
+        QCOMPARE(BytesOf(file),
+                 FileBytes(text + QStringLiteral("at the end\n"), e, mark, lineBreak.constData()));
+        forms.main->Journal().Flush();
+        QCOMPARE(JournalsIn(Folder()), QStringList());
         DocModified = 0;
     }
 

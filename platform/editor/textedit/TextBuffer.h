@@ -35,6 +35,9 @@ class TextBuffer {
     char At(qsizetype pos) const;
     // The bytes of [pos, pos + length), clipped to the text.
     QByteArray Read(qsizetype pos, qsizetype length) const;
+    // The loaded text that the pieces not inserted since refer to. Never written in place (a
+    // join or SetText replaces it whole), so a copy of it stays valid as the text changes.
+    const QByteArray& Loaded() const { return original_; }
     // The text as one contiguous block; joins the pieces first when there are several.
     const char* Data() const;
     // Calls f(const char* data, qsizetype size) for each stored span of [pos, pos + length),
