@@ -1,5 +1,7 @@
 #include "recovery/JournalFormat.h"
 
+#include "platform/files/FileNames.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -147,8 +149,10 @@ QByteArray Record(char kind, const QByteArray& head, const QByteArray& tail = {}
     return out;
 }
 
+// UTF-8, except that a file name's stray bytes are kept as the bytes they are (see FileNames.h),
+// so text recovered for such a file still names it.
 void PutText(QByteArray& out, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = EncodeFileName(text);
     PutU64(out, static_cast<uint64_t>(utf8.size()));
     out += utf8;
 }
@@ -158,7 +162,7 @@ bool GetText(const char*& p, const char* end, QString& text) {
     const uint64_t n = GetU64(p);
     p += 8;
     if (n > static_cast<uint64_t>(end - p)) return false;
-    text = QString::fromUtf8(p, static_cast<qsizetype>(n));
+    text = DecodeFileName(QByteArrayView(p, static_cast<qsizetype>(n)));
     p += n;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "forms/main/Stringslib.h"
 #include "platform/SharedText.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/files/FileNames.h"
 #include "recovery/JournalFolder.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalWriter.h"
@@ -201,13 +202,16 @@ class RecoveryJournalTest : public QObject {
         QTest::addColumn<bool>("mark");
         QTest::addColumn<int>("lineBreak");
         QTest::addColumn<QByteArray>("oddByte");
+        QTest::addColumn<QByteArray>("path");  // the file name's bytes
         using E = TextEncoding::Encoding;
         QTest::newRow("UTF-8 with mark, CR")
-            << int(E::Utf8) << true << int(LineBreak::Cr) << QByteArray();
-        QTest::newRow("1252, CR LF")
-            << int(E::Windows1252) << false << int(LineBreak::CrLf) << QByteArray();
-        QTest::newRow("UTF-16 BE, odd byte, LF")
-            << int(E::Utf16Be) << false << int(LineBreak::Lf) << QByteArray("\x7f");
+            << int(E::Utf8) << true << int(LineBreak::Cr) << QByteArray() << QByteArray("/d/a");
+        QTest::newRow("1252, CR LF") << int(E::Windows1252) << false << int(LineBreak::CrLf)
+                                     << QByteArray() << QByteArray("/d/\xC3\xA9.txt");
+        // A name that is not UTF-8 keeps its bytes, so recovered text saves to that very file.
+        QTest::newRow("UTF-16 BE, odd byte, LF, stray byte in the name")
+            << int(E::Utf16Be) << false << int(LineBreak::Lf) << QByteArray("\x7f")
+            << QByteArray("/d/caf\xE9.txt");
     }
 
     void documentRecordKeepsFileForm() {
@@ -215,8 +219,9 @@ class RecoveryJournalTest : public QObject {
         QFETCH(bool, mark);
         QFETCH(int, lineBreak);
         QFETCH(QByteArray, oddByte);
-        const DocumentInfo info{QStringLiteral("/d/\u00e9.txt"),
-                                QStringLiteral("\u00e9.txt"),
+        QFETCH(QByteArray, path);
+        const DocumentInfo info{DecodeFileName(path),
+                                DecodeFileName(path.mid(3)),
                                 QStringLiteral("cap"),
                                 {static_cast<TextEncoding::Encoding>(encoding), mark, oddByte},
                                 static_cast<LineBreak>(lineBreak)};
@@ -225,6 +230,7 @@ class RecoveryJournalTest : public QObject {
         const std::optional<recovery::Replayed> r = recovery::ReplayJournal(journal);
         QVERIFY(r);
         QCOMPARE(r->info, info);
+        QCOMPARE(EncodeFileName(r->info.path), path);
         QCOMPARE(r->text, QByteArray("text"));
     }
 
