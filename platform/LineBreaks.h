@@ -29,6 +29,24 @@ QByteArray ConvertLineBreaks(const QByteArray& bytes, LineBreak style);
 QByteArray ConvertLineBreaks(const QByteArray& bytes, const LineBreakCounts& counts,
                              LineBreak style);
 
+// Makes every CR LF, lone CR and lone LF of a stream of bytes one break of a style, piece by
+// piece: a CR that ends one piece and an LF that starts the next are one CR LF. The rule of
+// ConvertLineBreaks, which runs it over its bytes as one piece.
+class TLineBreakConverter {
+  public:
+    explicit TLineBreakConverter(LineBreak style);
+    // The most bytes Convert writes for `size` bytes.
+    qsizetype MaxOutput(qsizetype size) const { return size * breakSize_; }
+    // Writes the next piece in the style to dst, which has room for MaxOutput(size); returns
+    // the end of what it wrote.
+    char* Convert(const char* data, qsizetype size, char* dst);
+
+  private:
+    char break_[2];
+    qsizetype breakSize_;
+    bool afterCr_ = false;  // the last piece ended in a CR, whose break is written
+};
+
 // Every break made CR LF, as the editor holds its text.
 inline QByteArray NormalizeLineBreaks(const QByteArray& bytes) {
     return ConvertLineBreaks(bytes, LineBreak::CrLf);

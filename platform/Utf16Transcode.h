@@ -14,4 +14,28 @@ QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian);
 // writes (which only a stray byte in the buffer can be) becomes U+FFFD.
 QByteArray FromUtf8(const QByteArray& utf8, bool bigEndian);
 
+// FromUtf8 piece by piece: a sequence split between two pieces is taken whole, as it would be
+// in one piece.
+class TFromUtf8 {
+  public:
+    explicit TFromUtf8(bool bigEndian) : bigEndian_(bigEndian) {}
+    // The most bytes Convert or Finish writes for `size` bytes.
+    static qsizetype MaxOutput(qsizetype size) { return 2 * (size + kMaxHeld); }
+    // Writes the units of the next piece to dst, which has room for MaxOutput(size); returns the
+    // end of what it wrote. A sequence the piece ends in the middle of waits for the next one.
+    char* Convert(const char* data, qsizetype size, char* dst);
+    // Writes what the last piece left waiting: bytes of a sequence cut off by the end of the
+    // text, each a U+FFFD.
+    char* Finish(char* dst);
+
+  private:
+    static constexpr int kMaxHeld = 4;
+    // Writes the sequences of held_; at the end of the text every one, else only the whole ones.
+    char* WriteHeld(char* dst, bool atEnd);
+
+    bool bigEndian_;
+    unsigned char held_[kMaxHeld] = {};
+    int heldSize_ = 0;
+};
+
 }  // namespace Utf16Transcode

@@ -28,6 +28,11 @@ QStringList LocalFiles(const QMimeData& data) {
     return files;
 }
 
+// The editor's text in the pieces it holds, for a save that writes them without joining them.
+TextSpans SpansOf(const TRichEdit& editor) {
+    return [&editor](const TextSpanVisitor& visit) { editor.ForEachSpan(visit); };
+}
+
 }  // namespace
 
 void TMainForm::SetDocument(const QString& path, const QString& title, const QByteArray& text,
@@ -61,9 +66,9 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    const QByteArray text = RichEdit->Text();
-    SaveDocumentFile(DocPath, text, DocLineBreak, DocEncoding);
-    DocumentIsOnDisk(text);
+    SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
+    // The recovery journal's base is the whole text.
+    DocumentIsOnDisk(RichEdit->Text());
     DocModified = 0;
 }
 
@@ -74,9 +79,8 @@ void TMainForm::SaveFileAs() {
     }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    const QByteArray text = RichEdit->Text();
-    SaveDocumentFile(path, text, DocLineBreak, DocEncoding);
-    SetDocument(path, StripDirectory(path), text, DocLineBreak, DocEncoding);
+    SaveDocumentFile(path, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
+    SetDocument(path, StripDirectory(path), RichEdit->Text(), DocLineBreak, DocEncoding);
 }
 
 void TMainForm::New1Click() {

@@ -44,6 +44,11 @@ TRichEdit::~TRichEdit() = default;
 
 QByteArray TRichEdit::Text() const { return edit_->Buffer().Text(); }
 
+void TRichEdit::ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const {
+    const textedit::TextBuffer& buffer = edit_->Buffer();
+    buffer.ForEachSpan(0, buffer.Size(), f);
+}
+
 int TRichEdit::TextLength() const { return static_cast<int>(edit_->Buffer().Size()); }
 
 void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
