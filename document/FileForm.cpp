@@ -6,32 +6,46 @@
 
 namespace {
 
-// What goes to the writer at a time; a piece this long or longer goes as it is, uncopied.
+// What goes to the writer at a time. Whole blocks written at block edges cost the kernel less
+// than pieces of any length where they fall (measured: about a third less for a text of a
+// thousand edits), so pieces are gathered into blocks, and only the whole blocks within a
+// long piece go to the writer uncopied.
 constexpr qsizetype kBlock = qsizetype{1} << 20;
-constexpr qsizetype kWriteThrough = qsizetype{64} << 10;
-// The input of one conversion step, so that its output (at most twice its size and a little)
-// fits a block.
+// The input of one line-break step when the encoding follows; a conversion into the block
+// takes what fits in its room, and the block goes to the writer once it has less than this.
 constexpr qsizetype kStep = kBlock / 4;
+constexpr qsizetype kLeastRoom = qsizetype{64} << 10;
 
 // The writer's side: bytes gathered into full blocks.
 class TBlockOutput {
   public:
     TBlockOutput(char* block, const TBlockSink& sink) : block_(block), sink_(sink) {}
 
-    // Room for `size` bytes (at most a block) at the returned place; nullptr when the writer
-    // failed.
-    char* Reserve(qsizetype size) {
-        if (kBlock - used_ < size && !Flush()) return nullptr;
-        return block_ + used_;
+    // The room at Cursor(), kLeastRoom at least (the full block goes to the writer first when
+    // needed); 0 when the writer failed.
+    qsizetype Room() {
+        if (kBlock - used_ < kLeastRoom && !Flush()) return 0;
+        return kBlock - used_;
     }
-    // The bytes up to end, at the place Reserve gave, are written.
+    char* Cursor() const { return block_ + used_; }
+    // The bytes up to end, from Cursor(), are written.
     void Advance(const char* end) { used_ = end - block_; }
     bool Put(const char* data, qsizetype size) {
-        if (size >= kWriteThrough) return Flush() && sink_(data, size);
-        char* dst = Reserve(size);
-        if (dst == nullptr) return false;
-        std::memcpy(dst, data, static_cast<size_t>(size));
-        used_ += size;
+        while (size > 0) {
+            if (used_ == 0 && size >= kBlock) {
+                const qsizetype whole = size - size % kBlock;
+                if (!sink_(data, whole)) return false;
+                data += whole;
+                size -= whole;
+                continue;
+            }
+            const qsizetype n = std::min(size, kBlock - used_);
+            std::memcpy(block_ + used_, data, static_cast<size_t>(n));
+            used_ += n;
+            data += n;
+            size -= n;
+            if (used_ == kBlock && !Flush()) return false;
+        }
         return true;
     }
     bool Flush() {
@@ -67,26 +81,31 @@ bool TFileForm::Produce(const TBlockSink& sink) const {
     // Buffer bytes with the file's breaks, in the file's encoding.
     const auto encode = [&](const char* data, qsizetype size) {
         if (!encoder.Transcodes()) return out.Put(data, size);
-        for (qsizetype at = 0; at < size; at += kStep) {
-            const qsizetype step = std::min(kStep, size - at);
-            char* dst = out.Reserve(TextEncoding::TFileEncoder::MaxOutput(step));
-            if (dst == nullptr) return false;
-            out.Advance(encoder.Convert(data + at, step, dst));
+        while (size > 0) {
+            const qsizetype room = out.Room();
+            if (room == 0) return false;
+            const qsizetype step = std::min(size, TextEncoding::TFileEncoder::MaxInput(room));
+            out.Advance(encoder.Convert(data, step, out.Cursor()));
+            data += step;
+            size -= step;
         }
         return true;
     };
     const auto convertBreaks = [&](const char* data, qsizetype size) {
-        for (qsizetype at = 0; at < size; at += kStep) {
-            const qsizetype step = std::min(kStep, size - at);
+        while (size > 0) {
+            qsizetype step = std::min(size, kStep);
             if (encoder.Transcodes()) {
                 char* const converted = breaks_.data();
-                if (!encode(converted, breaks.Convert(data + at, step, converted) - converted))
+                if (!encode(converted, breaks.Convert(data, step, converted) - converted))
                     return false;
-                continue;
+            } else {
+                const qsizetype room = out.Room();
+                if (room == 0) return false;
+                step = std::min(size, breaks.MaxInput(room));
+                out.Advance(breaks.Convert(data, step, out.Cursor()));
             }
-            char* dst = out.Reserve(breaks.MaxOutput(step));
-            if (dst == nullptr) return false;
-            out.Advance(breaks.Convert(data + at, step, dst));
+            data += step;
+            size -= step;
         }
         return true;
     };
@@ -99,9 +118,8 @@ bool TFileForm::Produce(const TBlockSink& sink) const {
     text_(visit);
     if (!written) return false;
     if (encoder.Transcodes()) {
-        char* dst = out.Reserve(TextEncoding::TFileEncoder::MaxOutput(0));
-        if (dst == nullptr) return false;
-        out.Advance(encoder.Finish(dst));
+        if (out.Room() == 0) return false;
+        out.Advance(encoder.Finish(out.Cursor()));
     }
     return out.Put(suffix.constData(), suffix.size()) && out.Flush();
 }

@@ -37,6 +37,8 @@ class TLineBreakConverter {
     explicit TLineBreakConverter(LineBreak style);
     // The most bytes Convert writes for `size` bytes.
     qsizetype MaxOutput(qsizetype size) const { return size * breakSize_; }
+    // The most bytes whose output surely fits `room` bytes.
+    qsizetype MaxInput(qsizetype room) const { return room / breakSize_; }
     // Writes the next piece in the style to dst, which has room for MaxOutput(size); returns
     // the end of what it wrote.
     char* Convert(const char* data, qsizetype size, char* dst);

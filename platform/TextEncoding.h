@@ -85,6 +85,8 @@ class TFileEncoder {
     static qsizetype MaxOutput(qsizetype size) {
         return Utf16Transcode::TFromUtf8::MaxOutput(size);
     }
+    // The most bytes whose output surely fits `room` bytes.
+    static qsizetype MaxInput(qsizetype room) { return Utf16Transcode::TFromUtf8::MaxInput(room); }
     // The file's bytes of the next piece, to dst, which has room for MaxOutput(size); returns
     // the end of what it wrote. Only when Transcodes().
     char* Convert(const char* data, qsizetype size, char* dst) {

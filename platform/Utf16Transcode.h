@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <algorithm>
 
 // UTF-16 code units and the UTF-8 bytes that hold them, losslessly in both directions: a valid
 // surrogate pair is one four-byte sequence, and a lone surrogate its own three-byte form
@@ -21,6 +22,10 @@ class TFromUtf8 {
     explicit TFromUtf8(bool bigEndian) : bigEndian_(bigEndian) {}
     // The most bytes Convert or Finish writes for `size` bytes.
     static qsizetype MaxOutput(qsizetype size) { return 2 * (size + kMaxHeld); }
+    // The most bytes whose output surely fits `room` bytes.
+    static qsizetype MaxInput(qsizetype room) {
+        return std::max<qsizetype>(room / 2 - kMaxHeld, 0);
+    }
     // Writes the units of the next piece to dst, which has room for MaxOutput(size); returns the
     // end of what it wrote. A sequence the piece ends in the middle of waits for the next one.
     char* Convert(const char* data, qsizetype size, char* dst);
