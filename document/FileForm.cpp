@@ -60,6 +60,67 @@ class TBlockOutput {
     qsizetype used_ = 0;
 };
 
+// One run of the conversion: buffer bytes to the file's breaks, then to its encoding, into the
+// output's blocks.
+class TConversion {
+  public:
+    TConversion(const TextEncoding::FileEncoding& encoding, LineBreak lineBreak, char* converted,
+                TBlockOutput out)
+        : encoder_(encoding), breaks_(lineBreak), converted_(converted), out_(out) {}
+
+    // The file's mark.
+    bool Start() {
+        const QByteArray prefix = encoder_.Prefix();
+        return out_.Put(prefix.constData(), prefix.size());
+    }
+    // Buffer bytes whose breaks are the file's already.
+    bool Encode(const char* data, qsizetype size) {
+        if (!encoder_.Transcodes()) return out_.Put(data, size);
+        while (size > 0) {
+            const qsizetype room = out_.Room();
+            if (room == 0) return false;
+            const qsizetype step = std::min(size, TextEncoding::TFileEncoder::MaxInput(room));
+            out_.Advance(encoder_.Convert(data, step, out_.Cursor()));
+            data += step;
+            size -= step;
+        }
+        return true;
+    }
+    // Buffer bytes whose breaks are to become the file's.
+    bool Convert(const char* data, qsizetype size) {
+        while (size > 0) {
+            qsizetype step = std::min(size, kStep);
+            if (encoder_.Transcodes()) {
+                const char* const end = breaks_.Convert(data, step, converted_);
+                if (!Encode(converted_, end - converted_)) return false;
+            } else {
+                const qsizetype room = out_.Room();
+                if (room == 0) return false;
+                step = std::min(size, breaks_.MaxInput(room));
+                out_.Advance(breaks_.Convert(data, step, out_.Cursor()));
+            }
+            data += step;
+            size -= step;
+        }
+        return true;
+    }
+    // What the encoding left waiting, the file's last byte, and the last block.
+    bool Finish() {
+        if (encoder_.Transcodes()) {
+            if (out_.Room() == 0) return false;
+            out_.Advance(encoder_.Finish(out_.Cursor()));
+        }
+        const QByteArray suffix = encoder_.Suffix();
+        return out_.Put(suffix.constData(), suffix.size()) && out_.Flush();
+    }
+
+  private:
+    TextEncoding::TFileEncoder encoder_;
+    TLineBreakConverter breaks_;
+    char* converted_;  // room for a step's breaks when the encoding follows
+    TBlockOutput out_;
+};
+
 }  // namespace
 
 TFileForm::TFileForm(TextSpans text, LineBreak lineBreak, TextEncoding::FileEncoding encoding,
@@ -72,54 +133,14 @@ TFileForm::TFileForm(TextSpans text, LineBreak lineBreak, TextEncoding::FileEnco
       breaks_(2 * kStep, Qt::Uninitialized) {}
 
 bool TFileForm::Produce(const TBlockSink& sink) const {
-    TBlockOutput out(block_.data(), sink);
-    TextEncoding::TFileEncoder encoder(encoding_);
-    TLineBreakConverter breaks(lineBreak_);
+    TConversion conversion(encoding_, lineBreak_, breaks_.data(),
+                           TBlockOutput(block_.data(), sink));
     const bool keepBreaks = crLfOnly_ && lineBreak_ == LineBreak::CrLf;
-    const QByteArray prefix = encoder.Prefix();
-    const QByteArray suffix = encoder.Suffix();
-    // Buffer bytes with the file's breaks, in the file's encoding.
-    const auto encode = [&](const char* data, qsizetype size) {
-        if (!encoder.Transcodes()) return out.Put(data, size);
-        while (size > 0) {
-            const qsizetype room = out.Room();
-            if (room == 0) return false;
-            const qsizetype step = std::min(size, TextEncoding::TFileEncoder::MaxInput(room));
-            out.Advance(encoder.Convert(data, step, out.Cursor()));
-            data += step;
-            size -= step;
-        }
-        return true;
-    };
-    const auto convertBreaks = [&](const char* data, qsizetype size) {
-        while (size > 0) {
-            qsizetype step = std::min(size, kStep);
-            if (encoder.Transcodes()) {
-                char* const converted = breaks_.data();
-                if (!encode(converted, breaks.Convert(data, step, converted) - converted))
-                    return false;
-            } else {
-                const qsizetype room = out.Room();
-                if (room == 0) return false;
-                step = std::min(size, breaks.MaxInput(room));
-                out.Advance(breaks.Convert(data, step, out.Cursor()));
-            }
-            data += step;
-            size -= step;
-        }
-        return true;
-    };
-    bool written = true;
+    bool written = conversion.Start();
     const TextSpanVisitor visit = [&](const char* data, qsizetype size) {
-        written = keepBreaks ? encode(data, size) : convertBreaks(data, size);
+        written = keepBreaks ? conversion.Encode(data, size) : conversion.Convert(data, size);
         return written;
     };
-    if (!out.Put(prefix.constData(), prefix.size())) return false;
-    text_(visit);
-    if (!written) return false;
-    if (encoder.Transcodes()) {
-        if (out.Room() == 0) return false;
-        out.Advance(encoder.Finish(out.Cursor()));
-    }
-    return out.Put(suffix.constData(), suffix.size()) && out.Flush();
+    if (written) text_(visit);
+    return written && conversion.Finish();
 }

@@ -44,7 +44,7 @@ char* TLineBreakConverter::Convert(const char* data, qsizetype size, char* dst) 
         std::memcpy(dst, p, static_cast<size_t>(at - p));
         dst += at - p;
         if (at == end) break;
-        std::memcpy(dst, break_, static_cast<size_t>(breakSize_));
+        std::memcpy(dst, break_.data(), static_cast<size_t>(breakSize_));
         dst += breakSize_;
         p = at + 1;
         if (*at == '\r') {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <array>
 
 // The line breaks of a text file. The editor holds every break as CR LF; a file keeps the
 // style it came with, so a shell script stays LF and a file from another system stays CR LF.
@@ -44,7 +45,7 @@ class TLineBreakConverter {
     char* Convert(const char* data, qsizetype size, char* dst);
 
   private:
-    char break_[2];
+    std::array<char, 2> break_;
     qsizetype breakSize_;
     bool afterCr_ = false;  // the last piece ended in a CR, whose break is written
 };

@@ -140,10 +140,10 @@ char* TFromUtf8::WriteHeld(char* dst, bool atEnd) {
     int at = 0;
     while (at < heldSize_) {
         // A sequence the held bytes end in the middle of may go on in the next piece.
-        if (!atEnd && LeadLength(held_[at]) > heldSize_ - at) break;
-        at += PutSequence(held_ + at, held_ + heldSize_, dst, bigEndian_);
+        if (!atEnd && LeadLength(held_[static_cast<size_t>(at)]) > heldSize_ - at) break;
+        at += PutSequence(held_.data() + at, held_.data() + heldSize_, dst, bigEndian_);
     }
-    std::memmove(held_, held_ + at, static_cast<size_t>(heldSize_ - at));
+    std::memmove(held_.data(), held_.data() + at, static_cast<size_t>(heldSize_ - at));
     heldSize_ -= at;
     return dst;
 }
@@ -154,7 +154,7 @@ char* TFromUtf8::Convert(const char* data, qsizetype size, char* dst) {
     // The rest of a sequence the last piece began, one byte at a time: it holds no more
     // than a sequence.
     while (heldSize_ > 0 && p < end) {
-        held_[heldSize_++] = *p++;
+        held_[static_cast<size_t>(heldSize_++)] = *p++;
         dst = WriteHeld(dst, false);
     }
     while (p < end) {
@@ -167,7 +167,7 @@ char* TFromUtf8::Convert(const char* data, qsizetype size, char* dst) {
         if (LeadLength(*p) > end - p) {
             // Cut off by the end of the piece: held for the next one.
             heldSize_ = static_cast<int>(end - p);
-            std::memcpy(held_, p, static_cast<size_t>(heldSize_));
+            std::memcpy(held_.data(), p, static_cast<size_t>(heldSize_));
             break;
         }
         p += PutSequence(p, end, dst, bigEndian_);

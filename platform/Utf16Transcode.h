@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 
 // UTF-16 code units and the UTF-8 bytes that hold them, losslessly in both directions: a valid
 // surrogate pair is one four-byte sequence, and a lone surrogate its own three-byte form
@@ -39,7 +40,7 @@ class TFromUtf8 {
     char* WriteHeld(char* dst, bool atEnd);
 
     bool bigEndian_;
-    unsigned char held_[kMaxHeld] = {};
+    std::array<unsigned char, kMaxHeld> held_ = {};
     int heldSize_ = 0;
 };
 

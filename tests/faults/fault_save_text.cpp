@@ -70,6 +70,15 @@ TextSpans InPieces(const QByteArray& text, long count) {
     };
 }
 
+// The source whole, or as the text of a document held in pieces.
+void SaveOnce(const QString& target, const QByteArray& source, long pieces) {
+    if (pieces > 0) {
+        SaveDocumentFile(target, InPieces(source, pieces), LineBreak::CrLf);
+    } else {
+        SaveTextFile(target, source);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,12 +126,8 @@ int main(int argc, char** argv) {
     if (nobody) BecomeNobody();
     if (fsize >= 0) LimitFileSize(fsize);
     try {
-        if (mode == "save" && pieces > 0) {
-            SaveDocumentFile(target, InPieces(sources[0], pieces), LineBreak::CrLf);
-            return 0;
-        }
         if (mode == "save") {
-            SaveTextFile(target, sources[0]);
+            SaveOnce(target, sources[0], pieces);
             return 0;
         }
         std::fputs("ready\n", stdout);
