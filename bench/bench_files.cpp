@@ -13,6 +13,8 @@
 
 #include "bench/support/BenchMain.h"
 #include "document/TextFile.h"
+#include "forms/main/MainUnit.h"
+#include "recovery/JournalWriter.h"
 #include "platform/editor/RichEdit.h"
 #include "platform/shell/Application.h"
 
@@ -176,6 +178,43 @@ void SaveAfterEdits(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * d.text.size());
 }
 
+// File, Save in the main window, after a thousand edits of the 100 MB file (Windows-1252, LF),
+// the recovery journal following them: what the save adds beside the writing, such as the
+// journal's new base, shows here.
+void SaveFromMainWindow(benchmark::State& state) {
+    Fixture& f = Files();
+    QTemporaryDir home;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    const QString path = home.filePath(QStringLiteral("doc.txt"));
+    if (!QFile::copy(f.source, path)) {
+        state.SkipWithError("cannot copy the document");
+        return;
+    }
+    auto form = std::make_unique<TMainForm>();
+    form->LoadDocument(path);
+    constexpr int kEdits = 1000;
+    const int size = form->RichEdit->TextLength();
+    qint64 peak = 0;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        state.PauseTiming();
+        for (int i = 0; i < kEdits; ++i) {
+            form->RichEdit->SetSelStart(size / kEdits * i + 7);
+            form->RichEdit->SetSelText(QStringLiteral("x"));
+        }
+        // The journal's snapshot of the edited text on disk first: its writing is no part
+        // of the save.
+        form->Journal().Flush();
+        state.ResumeTiming();
+        ResetPeakMemory();
+        const qint64 before = StatusKiB("VmRSS");
+        form->Save1->trigger();
+        peak = std::max(peak, StatusKiB("VmHWM") - before);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
 }  // namespace
 
 BENCHMARK(LoadThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -188,5 +227,6 @@ BENCHMARK(SaveAfterEdits)
     ->ArgName("utf8crlf_utf8lf_1252lf_utf16crlf")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(SaveFromMainWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }
