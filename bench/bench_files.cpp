@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr qsizetype kDocumentSize = 100 * 1000 * 1000;
+constexpr qsizetype kDocumentSize = qsizetype{100} * 1000 * 1000;
 
 // Lines of 70 to 90 characters with LF breaks, text and a few bytes above 0x7F: a large
 // log or data file as it comes from elsewhere.
