@@ -136,11 +136,13 @@ bool TFileForm::Produce(const TBlockSink& sink) const {
     TConversion conversion(encoding_, lineBreak_, breaks_.data(),
                            TBlockOutput(block_.data(), sink));
     const bool keepBreaks = crLfOnly_ && lineBreak_ == LineBreak::CrLf;
-    bool written = conversion.Start();
+    bool written = true;
+    // Made before the first block, as everything here that allocates.
     const TextSpanVisitor visit = [&](const char* data, qsizetype size) {
         written = keepBreaks ? conversion.Encode(data, size) : conversion.Convert(data, size);
         return written;
     };
+    written = conversion.Start();
     if (written) text_(visit);
     return written && conversion.Finish();
 }
