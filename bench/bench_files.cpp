@@ -1,21 +1,26 @@
 // Loading and saving a 100 MB document: through the file layer alone (its text written as it
 // is, with CR LF), and through the editor control as File, Open and File, Save do it (written
-// back with the file's own LF breaks).
+// back with the file's own LF breaks); and File, Save after a thousand edits in each encoding
+// and style of break, with the peak memory the save adds.
 //   build/default/bench/bench_files [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "bench/support/BenchMain.h"
 #include "document/TextFile.h"
+#include "forms/main/MainUnit.h"
+#include "recovery/JournalWriter.h"
 #include "platform/editor/RichEdit.h"
 #include "platform/shell/Application.h"
 
 namespace {
 
-constexpr qsizetype kDocumentSize = 100 * 1000 * 1000;
+constexpr qsizetype kDocumentSize = qsizetype{100} * 1000 * 1000;
 
 // Lines of 70 to 90 characters with LF breaks, text and a few bytes above 0x7F: a large
 // log or data file as it comes from elsewhere.
@@ -56,6 +61,13 @@ struct Fixture {
 Fixture& Files() {
     static Fixture fixture;
     return fixture;
+}
+
+// Saves the editor's text as File, Save does: from the pieces the editor holds.
+void SaveEditor(const TRichEdit& editor, const QString& path, LineBreak lineBreak,
+                const TextEncoding::FileEncoding& encoding = {}) {
+    const TextSpans spans = [&editor](const TextSpanVisitor& visit) { editor.ForEachSpan(visit); };
+    SaveDocumentFile(path, spans, lineBreak, encoding);
 }
 
 void LoadThroughFileLayer(benchmark::State& state) {
@@ -101,9 +113,106 @@ void SaveFromEditor(benchmark::State& state) {
     TRichEdit editor;
     editor.SetText(f.editorText);
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
-        SaveDocumentFile(f.target, editor.Text(), f.lineBreak);
+        SaveEditor(editor, f.target, f.lineBreak);
     }
     state.SetBytesProcessed(state.iterations() * f.editorText.size());
+}
+
+// The process's resident memory, and its peak since the peak was last reset, in bytes.
+qint64 StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ':';
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    }
+    return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A document after editing, in the buffer form with the style and encoding of its file.
+struct EditedDocument {
+    QByteArray text;
+    LineBreak lineBreak;
+    TextEncoding::FileEncoding encoding;
+};
+
+// range(0): 0 UTF-8 CR LF, 1 UTF-8 LF, 2 Windows-1252 LF, 3 UTF-16 LE CR LF.
+EditedDocument SaveCase(int which) {
+    const QByteArray windows1252 = Files().editorText;
+    const QByteArray utf8 = QString::fromLatin1(windows1252).toUtf8().left(kDocumentSize);
+    using E = TextEncoding::Encoding;
+    switch (which) {
+        case 0:
+            return {utf8, LineBreak::CrLf, {E::Utf8, false, {}}};
+        case 1:
+            return {utf8, LineBreak::Lf, {E::Utf8, false, {}}};
+        case 2:
+            return {windows1252, LineBreak::Lf, {E::Windows1252, false, {}}};
+        default:
+            return {utf8, LineBreak::CrLf, {E::Utf16Le, true, {}}};
+    }
+}
+
+// File, Save of 100 MB after a thousand edits spread over the text, so that the editor holds
+// it in some two thousand pieces; with the peak memory the save adds.
+void SaveAfterEdits(benchmark::State& state) {
+    Fixture& f = Files();
+    const EditedDocument d = SaveCase(static_cast<int>(state.range(0)));
+    TRichEdit editor;
+    editor.SetEncoding(d.encoding.encoding);
+    editor.SetText(d.text);
+    constexpr int kEdits = 1000;
+    for (int i = 0; i < kEdits; ++i) {
+        editor.SetSelStart(static_cast<int>(d.text.size() / kEdits * i + 7));
+        editor.SetSelText(QStringLiteral("\u00e9dit"));
+    }
+    qint64 peak = 0;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        ResetPeakMemory();
+        const qint64 before = StatusKiB("VmRSS");
+        SaveEditor(editor, f.target, d.lineBreak, d.encoding);
+        peak = std::max(peak, StatusKiB("VmHWM") - before);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * d.text.size());
+}
+
+// File, Save in the main window, after a thousand edits of the 100 MB file (Windows-1252, LF),
+// the recovery journal following them: what the save adds beside the writing, such as the
+// journal's new base, shows here.
+void SaveFromMainWindow(benchmark::State& state) {
+    Fixture& f = Files();
+    QTemporaryDir home;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    const QString path = home.filePath(QStringLiteral("doc.txt"));
+    if (!QFile::copy(f.source, path)) {
+        state.SkipWithError("cannot copy the document");
+        return;
+    }
+    auto form = std::make_unique<TMainForm>();
+    form->LoadDocument(path);
+    constexpr int kEdits = 1000;
+    const int size = form->RichEdit->TextLength();
+    qint64 peak = 0;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        state.PauseTiming();
+        for (int i = 0; i < kEdits; ++i) {
+            form->RichEdit->SetSelStart(size / kEdits * i + 7);
+            form->RichEdit->SetSelText(QStringLiteral("x"));
+        }
+        // The journal's snapshot of the edited text on disk first: its writing is no part
+        // of the save.
+        form->Journal().Flush();
+        state.ResumeTiming();
+        ResetPeakMemory();
+        const qint64 before = StatusKiB("VmRSS");
+        form->Save1->trigger();
+        peak = std::max(peak, StatusKiB("VmHWM") - before);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * size);
 }
 
 }  // namespace
@@ -113,5 +222,11 @@ BENCHMARK(SaveThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(DetectEncoding)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveFromEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SaveAfterEdits)
+    ->DenseRange(0, 3)
+    ->ArgName("utf8crlf_utf8lf_1252lf_utf16crlf")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(SaveFromMainWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "document/FileForm.h"
 #include "platform/Exception.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContent.h"
@@ -102,9 +104,11 @@ DocumentText LoadAboutText(const QString& path) {
     return document;
 }
 
-void SaveTextFile(const QString& path, const QByteArray& text) {
+namespace {
+
+void SaveContent(const QString& path, const TContentSource& content) {
     if (path.isEmpty()) CannotCreate(path);
-    switch (WriteFileContent(EncodeFileName(path), text)) {
+    switch (WriteFileContent(EncodeFileName(path), content)) {
         case ReplaceResult::Done:
             return;
         case ReplaceResult::CannotCreate:
@@ -115,14 +119,33 @@ void SaveTextFile(const QString& path, const QByteArray& text) {
     }
 }
 
-void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
-                      const TextEncoding::FileEncoding& encoding) {
-    QByteArray bytes;
+void SaveForm(const QString& path, const TextSpans& text, LineBreak lineBreak,
+              const TextEncoding::FileEncoding& encoding, bool crLfOnly) {
+    std::optional<TFileForm> form;
     try {
-        bytes = TextEncoding::EncodeFromBuffer(ConvertLineBreaks(text, lineBreak), encoding);
+        form.emplace(text, lineBreak, encoding, crLfOnly);
     } catch (const std::bad_alloc&) {
-        // No memory for the file's form of the text: nothing has been written yet.
+        // No memory to convert in: nothing has been written yet.
         FailedToSave();
     }
-    SaveTextFile(path, bytes);
+    SaveContent(path, *form);
+}
+
+}  // namespace
+
+void SaveTextFile(const QString& path, const QByteArray& text) {
+    SaveContent(path, TBytesSource(text));
+}
+
+void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
+                      const TextEncoding::FileEncoding& encoding) {
+    const TextSpans whole = [&text](const TextSpanVisitor& visit) {
+        visit(text.constData(), text.size());
+    };
+    SaveForm(path, whole, lineBreak, encoding, false);
+}
+
+void SaveDocumentFile(const QString& path, const TextSpans& text, LineBreak lineBreak,
+                      const TextEncoding::FileEncoding& encoding) {
+    SaveForm(path, text, lineBreak, encoding, true);
 }

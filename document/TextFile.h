@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "document/FileForm.h"
 #include "platform/LineBreaks.h"
 #include "platform/TextEncoding.h"
 
@@ -52,6 +53,10 @@ DocumentText LoadAboutText(const QString& path);
 void SaveTextFile(const QString& path, const QByteArray& text);
 
 // Writes the editor's text with every break in the given style, in the given encoding, as
-// SaveTextFile writes.
+// SaveTextFile writes. A lone CR or LF in the text is a break too.
 void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
+                      const TextEncoding::FileEncoding& encoding = {});
+// The same for the text as the editor holds it, in pieces with every break CR LF, converted and
+// written piece by piece (document/FileForm): no copy of the whole text is made.
+void SaveDocumentFile(const QString& path, const TextSpans& text, LineBreak lineBreak,
                       const TextEncoding::FileEncoding& encoding = {});

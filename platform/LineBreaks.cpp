@@ -11,18 +11,6 @@ const char* Find(const char* from, const char* end, char c) {
     return hit ? static_cast<const char*>(hit) : end;
 }
 
-QByteArray BreakBytes(LineBreak style) {
-    switch (style) {
-        case LineBreak::Lf:
-            return QByteArrayLiteral("\n");
-        case LineBreak::Cr:
-            return QByteArrayLiteral("\r");
-        case LineBreak::CrLf:
-            break;
-    }
-    return QByteArrayLiteral("\r\n");
-}
-
 // True when every break of the bytes is already one of the style.
 bool AllOfStyle(const LineBreakCounts& counts, LineBreak style) {
     switch (style) {
@@ -36,29 +24,40 @@ bool AllOfStyle(const LineBreakCounts& counts, LineBreak style) {
     return counts.lf == 0 && counts.cr == 0;
 }
 
-// Writes the bytes with every break made brk to dst, which has room; returns the length.
-qsizetype WriteConverted(const QByteArray& bytes, const QByteArray& brk, char* const out) {
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
-    char* dst = out;
-    const char* nextCr = Find(begin, end, '\r');
-    const char* nextLf = Find(begin, end, '\n');
-    const char* p = begin;
+}  // namespace
+
+TLineBreakConverter::TLineBreakConverter(LineBreak style)
+    : break_{style == LineBreak::Lf ? '\n' : '\r', '\n'},
+      breakSize_(style == LineBreak::CrLf ? 2 : 1) {}
+
+char* TLineBreakConverter::Convert(const char* data, qsizetype size, char* dst) {
+    const char* p = data;
+    const char* const end = data + size;
+    if (p == end) return dst;
+    // The CR's break is written already: its LF belongs to it.
+    if (afterCr_ && *p == '\n') ++p;
+    afterCr_ = false;
+    const char* nextCr = Find(p, end, '\r');
+    const char* nextLf = Find(p, end, '\n');
     while (p != end) {
         const char* at = std::min(nextCr, nextLf);
         std::memcpy(dst, p, static_cast<size_t>(at - p));
         dst += at - p;
         if (at == end) break;
-        std::memcpy(dst, brk.constData(), static_cast<size_t>(brk.size()));
-        dst += brk.size();
-        p = at + LineBreakLength(at, end);
+        std::memcpy(dst, break_.data(), static_cast<size_t>(breakSize_));
+        dst += breakSize_;
+        p = at + 1;
+        if (*at == '\r') {
+            if (p == end)
+                afterCr_ = true;
+            else if (*p == '\n')
+                ++p;  // CR LF counts once
+        }
         if (nextCr < p) nextCr = Find(p, end, '\r');
         if (nextLf < p) nextLf = Find(p, end, '\n');
     }
-    return dst - out;
+    return dst;
 }
-
-}  // namespace
 
 LineBreakCounts CountLineBreaks(const QByteArray& bytes) {
     const char* const begin = bytes.constData();
@@ -89,16 +88,18 @@ QByteArray ConvertLineBreaks(const QByteArray& bytes, LineBreak style) {
     const char other = style == LineBreak::Lf ? '\r' : '\n';
     if (!bytes.contains(other)) return bytes;
     QByteArray out(bytes.size(), Qt::Uninitialized);
-    out.truncate(WriteConverted(bytes, BreakBytes(style), out.data()));
+    TLineBreakConverter converter(style);
+    out.truncate(converter.Convert(bytes.constData(), bytes.size(), out.data()) - out.constData());
     return out;
 }
 
 QByteArray ConvertLineBreaks(const QByteArray& bytes, const LineBreakCounts& counts,
                              LineBreak style) {
     if (AllOfStyle(counts, style)) return bytes;
-    const QByteArray brk = BreakBytes(style);
+    TLineBreakConverter converter(style);
     const qsizetype breakBytes = counts.crLf * 2 + counts.lf + counts.cr;
-    QByteArray out(bytes.size() - breakBytes + counts.Total() * brk.size(), Qt::Uninitialized);
-    WriteConverted(bytes, brk, out.data());
+    const qsizetype breakSize = converter.MaxOutput(1);
+    QByteArray out(bytes.size() - breakBytes + counts.Total() * breakSize, Qt::Uninitialized);
+    converter.Convert(bytes.constData(), bytes.size(), out.data());
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <array>
 
 // The line breaks of a text file. The editor holds every break as CR LF; a file keeps the
 // style it came with, so a shell script stays LF and a file from another system stays CR LF.
@@ -37,6 +38,26 @@ QByteArray ConvertLineBreaks(const QByteArray& bytes, LineBreak style);
 // The same, for bytes whose breaks are already counted.
 QByteArray ConvertLineBreaks(const QByteArray& bytes, const LineBreakCounts& counts,
                              LineBreak style);
+
+// Makes every CR LF, lone CR and lone LF of a stream of bytes one break of a style, piece by
+// piece: a CR that ends one piece and an LF that starts the next are one CR LF. The rule of
+// ConvertLineBreaks, which runs it over its bytes as one piece.
+class TLineBreakConverter {
+  public:
+    explicit TLineBreakConverter(LineBreak style);
+    // The most bytes Convert writes for `size` bytes.
+    qsizetype MaxOutput(qsizetype size) const { return size * breakSize_; }
+    // The most bytes whose output surely fits `room` bytes.
+    qsizetype MaxInput(qsizetype room) const { return room / breakSize_; }
+    // Writes the next piece in the style to dst, which has room for MaxOutput(size); returns
+    // the end of what it wrote.
+    char* Convert(const char* data, qsizetype size, char* dst);
+
+  private:
+    std::array<char, 2> break_;
+    qsizetype breakSize_;
+    bool afterCr_ = false;  // the last piece ended in a CR, whose break is written
+};
 
 // Every break made CR LF, as the editor holds its text.
 inline QByteArray NormalizeLineBreaks(const QByteArray& bytes) {

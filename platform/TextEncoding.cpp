@@ -354,18 +354,37 @@ QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding) 
 }
 
 QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encoding) {
-    switch (encoding.encoding) {
+    TFileEncoder encoder(encoding);
+    if (!encoder.Transcodes()) {
+        const QByteArray prefix = encoder.Prefix();
+        return prefix.isEmpty() ? buffer : prefix + buffer;
+    }
+    QByteArray out = encoder.Prefix();
+    const qsizetype head = out.size();
+    out.resize(head + TFileEncoder::MaxOutput(buffer.size()));
+    char* const end = encoder.Convert(buffer.constData(), buffer.size(), out.data() + head);
+    out.truncate(encoder.Finish(end) - out.constData());
+    return out + encoder.Suffix();
+}
+
+TFileEncoder::TFileEncoder(const FileEncoding& encoding) : encoding_(encoding) {
+    if (encoding.encoding == Encoding::Utf16Le || encoding.encoding == Encoding::Utf16Be) {
+        utf16_.emplace(encoding.encoding == Encoding::Utf16Be);
+    }
+}
+
+QByteArray TFileEncoder::Prefix() const {
+    switch (encoding_.encoding) {
         case Encoding::Windows1252:
-            return buffer;
+            return {};
         case Encoding::Utf8:
-            return encoding.byteOrderMark ? QByteArray(kUtf8Mark) + buffer : buffer;
+            return encoding_.byteOrderMark ? QByteArray(kUtf8Mark) : QByteArray();
         case Encoding::Utf16Le:
+            return QByteArrayLiteral("\xFF\xFE");
         case Encoding::Utf16Be:
             break;
     }
-    const bool bigEndian = encoding.encoding == Encoding::Utf16Be;
-    return QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE") +
-           Utf16Transcode::FromUtf8(buffer, bigEndian) + encoding.oddByte;
+    return QByteArrayLiteral("\xFE\xFF");
 }
 
 QByteArray EncodeEntered(const QString& text, Encoding encoding, Breaks breaks) {

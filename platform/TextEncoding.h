@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+
+#include "platform/Utf16Transcode.h"
 
 // The encodings a text file comes in, and the form its text takes in the editor's buffer.
 //
@@ -66,6 +69,36 @@ FileEncoding DetectEncoding(const QByteArray& file);
 // EncodeFromBuffer(DecodeToBuffer(file, e), e) == file when e is the file's encoding.
 QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding);
 QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encoding);
+
+// EncodeFromBuffer piece by piece: the file is Prefix(), then the pieces (each as it is when
+// !Transcodes(), else through Convert), then Finish and Suffix().
+class TFileEncoder {
+  public:
+    explicit TFileEncoder(const FileEncoding& encoding);
+    // What comes before the text: the byte-order mark the file has.
+    QByteArray Prefix() const;
+    // What comes after it: a UTF-16 file's odd last byte.
+    QByteArray Suffix() const { return Transcodes() ? encoding_.oddByte : QByteArray(); }
+    // False when the buffer's bytes are the file's.
+    bool Transcodes() const { return utf16_.has_value(); }
+    // The most bytes Convert or Finish writes for `size` bytes.
+    static qsizetype MaxOutput(qsizetype size) {
+        return Utf16Transcode::TFromUtf8::MaxOutput(size);
+    }
+    // The most bytes whose output surely fits `room` bytes.
+    static qsizetype MaxInput(qsizetype room) { return Utf16Transcode::TFromUtf8::MaxInput(room); }
+    // The file's bytes of the next piece, to dst, which has room for MaxOutput(size); returns
+    // the end of what it wrote. Only when Transcodes().
+    char* Convert(const char* data, qsizetype size, char* dst) {
+        return utf16_->Convert(data, size, dst);
+    }
+    // What the last piece left waiting; only when Transcodes().
+    char* Finish(char* dst) { return utf16_->Finish(dst); }
+
+  private:
+    FileEncoding encoding_;
+    std::optional<Utf16Transcode::TFromUtf8> utf16_;
+};
 
 // What a conversion between the buffer's bytes and outside text does with line breaks.
 enum class Breaks {

@@ -1,5 +1,7 @@
 #include "platform/Utf16Transcode.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -68,6 +70,39 @@ int ReadSequence(const unsigned char* p, const unsigned char* end, char32_t& c) 
     return c >= min && c <= 0x10FFFF ? length : 0;
 }
 
+// The length of the sequence a lead byte starts, 1 for any byte that starts none.
+int LeadLength(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return 1;
+}
+
+// True when the eight bytes at p are all ASCII.
+bool EightAscii(const unsigned char* p) {
+    quint64 word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
+// Writes the units of the sequence at p, which has a byte at least, and returns its length:
+// one byte as U+FFFD when p starts no sequence before end.
+int PutSequence(const unsigned char* p, const unsigned char* end, char*& dst, bool bigEndian) {
+    char32_t c = 0;
+    const int length = ReadSequence(p, end, c);
+    if (length == 0) {
+        dst = PutUnit(dst, kReplacement, bigEndian);
+        return 1;
+    }
+    if (c >= 0x10000) {
+        dst = PutUnit(dst, 0xD800 + ((c - 0x10000) >> 10), bigEndian);
+        dst = PutUnit(dst, 0xDC00 + ((c - 0x10000) & 0x3FF), bigEndian);
+    } else {
+        dst = PutUnit(dst, c, bigEndian);
+    }
+    return length;
+}
+
 }  // namespace
 
 namespace Utf16Transcode {
@@ -94,29 +129,52 @@ QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
 }
 
 QByteArray FromUtf8(const QByteArray& utf8, bool bigEndian) {
-    // At most one unit a byte: four bytes give two units.
-    QByteArray out(utf8.size() * 2, Qt::Uninitialized);
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.constData());
-    const auto* const end = p + utf8.size();
-    char* dst = out.data();
-    while (p < end) {
-        char32_t c = 0;
-        const int length = ReadSequence(p, end, c);
-        if (length == 0) {
-            dst = PutUnit(dst, kReplacement, bigEndian);
-            ++p;
-            continue;
-        }
-        p += length;
-        if (c >= 0x10000) {
-            dst = PutUnit(dst, 0xD800 + ((c - 0x10000) >> 10), bigEndian);
-            dst = PutUnit(dst, 0xDC00 + ((c - 0x10000) & 0x3FF), bigEndian);
-        } else {
-            dst = PutUnit(dst, c, bigEndian);
-        }
-    }
-    out.truncate(dst - out.constData());
+    QByteArray out(TFromUtf8::MaxOutput(utf8.size()), Qt::Uninitialized);
+    TFromUtf8 converter(bigEndian);
+    char* const end = converter.Convert(utf8.constData(), utf8.size(), out.data());
+    out.truncate(converter.Finish(end) - out.constData());
     return out;
 }
+
+char* TFromUtf8::WriteHeld(char* dst, bool atEnd) {
+    int at = 0;
+    while (at < heldSize_) {
+        // A sequence the held bytes end in the middle of may go on in the next piece.
+        if (!atEnd && LeadLength(held_[static_cast<size_t>(at)]) > heldSize_ - at) break;
+        at += PutSequence(held_.data() + at, held_.data() + heldSize_, dst, bigEndian_);
+    }
+    std::memmove(held_.data(), held_.data() + at, static_cast<size_t>(heldSize_ - at));
+    heldSize_ -= at;
+    return dst;
+}
+
+char* TFromUtf8::Convert(const char* data, qsizetype size, char* dst) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* const end = p + size;
+    // The rest of a sequence the last piece began, one byte at a time: it holds no more
+    // than a sequence.
+    while (heldSize_ > 0 && p < end) {
+        held_[static_cast<size_t>(heldSize_++)] = *p++;
+        dst = WriteHeld(dst, false);
+    }
+    while (p < end) {
+        // Most text is ASCII: eight bytes a step while it lasts.
+        while (end - p >= 8 && EightAscii(p)) {
+            for (int i = 0; i < 8; ++i) dst = PutUnit(dst, p[i], bigEndian_);
+            p += 8;
+        }
+        if (p == end) break;
+        if (LeadLength(*p) > end - p) {
+            // Cut off by the end of the piece: held for the next one.
+            heldSize_ = static_cast<int>(end - p);
+            std::memcpy(held_.data(), p, static_cast<size_t>(heldSize_));
+            break;
+        }
+        p += PutSequence(p, end, dst, bigEndian_);
+    }
+    return dst;
+}
+
+char* TFromUtf8::Finish(char* dst) { return WriteHeld(dst, true); }
 
 }  // namespace Utf16Transcode

@@ -29,6 +29,11 @@ QStringList LocalFiles(const QMimeData& data) {
     return files;
 }
 
+// The editor's text in the pieces it holds, for a save that writes them without joining them.
+TextSpans SpansOf(const TRichEdit& editor) {
+    return [&editor](const TextSpanVisitor& visit) { editor.ForEachSpan(visit); };
+}
+
 }  // namespace
 
 void TMainForm::SetDocument(const QString& path, const QString& title, LineBreak lineBreak,
@@ -62,8 +67,7 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    const QByteArray text = RichEdit->Text();
-    SaveDocumentFile(DocPath, text, DocLineBreak, DocEncoding);
+    SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
     DocumentIsOnDisk();
     DocModified = 0;
 }
@@ -75,8 +79,7 @@ void TMainForm::SaveFileAs() {
     }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    const QByteArray text = RichEdit->Text();
-    SaveDocumentFile(path, text, DocLineBreak, DocEncoding);
+    SaveDocumentFile(path, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
     SetDocument(path, StripDirectory(path), DocLineBreak, DocEncoding);
 }
 

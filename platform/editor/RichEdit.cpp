@@ -78,6 +78,11 @@ SharedText TRichEdit::TextShared() const {
     return text;
 }
 
+void TRichEdit::ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const {
+    const textedit::TextBuffer& buffer = edit_->Buffer();
+    buffer.ForEachSpan(0, buffer.Size(), f);
+}
+
 int TRichEdit::TextLength() const { return static_cast<int>(edit_->Buffer().Size()); }
 
 void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }

@@ -30,6 +30,9 @@ class TRichEdit : public QWidget {
     // The whole text without joining it: the loaded text shared, what was inserted since
     // copied. It stays as it is while the editor's text goes on changing.
     SharedText TextShared() const;
+    // Gives each piece of the text as the editor holds it to f(data, size), in order and
+    // without copying, until f returns false: for writing the text without joining it.
+    void ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const;
     int TextLength() const;
     // Replace the whole text. Neither counts as a change (OnChange is not raised), and the
     // undo history starts afresh, so Undo never brings back the text that was there before.

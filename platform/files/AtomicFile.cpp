@@ -16,9 +16,7 @@
 
 namespace {
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
+bool WriteAll(int fd, const char* data, qsizetype left) {
     while (left > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR) continue;
@@ -84,15 +82,15 @@ bool Publish(int dirFd, int fd, const QByteArray& name) {
 
 }  // namespace
 
-TReplacement::TReplacement(int dir, QByteArray name, const QByteArray& bytes, int model)
+TReplacement::TReplacement(int dir, QByteArray name, const TContentSource& content, int model)
     : name_(std::move(name)) {
     if (name_.isEmpty()) return;
     dir_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (dir_ < 0) return;
-    Prepare(bytes, model);
+    Prepare(content, model);
 }
 
-void TReplacement::Prepare(const QByteArray& bytes, int model) {
+void TReplacement::Prepare(const TContentSource& content, int model) {
     IgnoreFileSizeSignal();
     struct stat old {};
     const bool exists = model >= 0 && ::fstat(model, &old) == 0 && S_ISREG(old.st_mode);
@@ -112,8 +110,9 @@ void TReplacement::Prepare(const QByteArray& bytes, int model) {
         return;
     }
     // On disk before it takes the name, so a crash leaves the old file or the whole new one.
-    prepared_ = WriteAll(file_, bytes) && ::fsync(file_) == 0 ? ReplaceResult::Done
-                                                              : ReplaceResult::WriteFailed;
+    const bool written = content.Produce(
+        [this](const char* data, qsizetype size) { return WriteAll(file_, data, size); });
+    prepared_ = written && ::fsync(file_) == 0 ? ReplaceResult::Done : ReplaceResult::WriteFailed;
 }
 
 TReplacement::~TReplacement() {

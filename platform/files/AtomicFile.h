@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/files/ContentSource.h"
+
 // Replacing a file's whole content at once: whatever happens to the process, the file holds its
 // complete old content or the complete new one, and nothing is left beside it.
 //
@@ -27,7 +29,7 @@ class TReplacement {
     // (owner, group, mode, extended attributes and ACL): Prepared() is CannotKeep when one of
     // them cannot be given to the new file. A `model` of -1 makes a new file, with the rights
     // any new file of the user gets.
-    TReplacement(int dir, QByteArray name, const QByteArray& bytes, int model);
+    TReplacement(int dir, QByteArray name, const TContentSource& content, int model);
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;
@@ -38,7 +40,7 @@ class TReplacement {
     ReplaceResult Commit();
 
   private:
-    void Prepare(const QByteArray& bytes, int model);
+    void Prepare(const TContentSource& content, int model);
 
     int dir_ = -1;
     int file_ = -1;

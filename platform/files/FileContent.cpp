@@ -45,8 +45,8 @@ bool IsRefused(const struct stat& st) {
 }
 
 // A new file at the name, made whole beside it and then given the name.
-ReplaceResult CreateNew(int dir, const QByteArray& name, const QByteArray& bytes) {
-    TReplacement fresh(dir, name, bytes, -1);
+ReplaceResult CreateNew(int dir, const QByteArray& name, const TContentSource& content) {
+    TReplacement fresh(dir, name, content, -1);
     const ReplaceResult result = fresh.Commit();
     return result == ReplaceResult::CannotKeep ? ReplaceResult::WriteFailed : result;
 }
@@ -72,13 +72,13 @@ SavePath ChooseSavePath(int dir, int fd) {
 }
 
 TContentResult ReplaceFileContent(int dir, const QByteArray& name, const QByteArray& path, int fd,
-                                  const QByteArray& bytes) {
+                                  const TContentSource& content) {
     struct stat file {};
     if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
         return {ReplaceResult::CannotCreate, SavePath::InPlace};
     }
     if (ChooseSavePath(dir, fd) == SavePath::Replace) {
-        TReplacement replacement(dir, name, bytes, fd);
+        TReplacement replacement(dir, name, content, fd);
         switch (replacement.Prepared()) {
             case ReplaceResult::Done:
                 if (!StillNames(dir, name, file))
@@ -90,10 +90,10 @@ TContentResult ReplaceFileContent(int dir, const QByteArray& name, const QByteAr
                 return {replacement.Prepared(), SavePath::Replace};
         }
     }
-    return {RewriteInPlace(fd, path, bytes), SavePath::InPlace};
+    return {RewriteInPlace(fd, path, content), SavePath::InPlace};
 }
 
-ReplaceResult WriteFileContent(const QByteArray& path, const QByteArray& bytes) {
+ReplaceResult WriteFileContent(const QByteArray& path, const TContentSource& content) {
     IgnoreFileSizeSignal();
     // Only where the user chose: a link that another user swapped in is not followed.
     const auto target = ResolveWriteTarget(path);
@@ -106,7 +106,7 @@ ReplaceResult WriteFileContent(const QByteArray& path, const QByteArray& bytes) 
     struct stat st {};
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return ReplaceResult::CannotCreate;
-        return CreateNew(dir, target->Name, bytes);
+        return CreateNew(dir, target->Name, content);
     }
     // A link here now was put in after the name was resolved: never followed.
     if (IsRefused(st)) return ReplaceResult::CannotCreate;
@@ -126,7 +126,7 @@ ReplaceResult WriteFileContent(const QByteArray& path, const QByteArray& bytes) 
     const FileLock lock(fd, FileLock::Mode::Exclusive);
     if (!lock.Locked()) return ReplaceResult::CannotCreate;
     const QByteArray full = (folder == "/" ? QByteArray() : folder) + '/' + target->Name;
-    const ReplaceResult result = ReplaceFileContent(dir, target->Name, full, fd, bytes).Result;
+    const ReplaceResult result = ReplaceFileContent(dir, target->Name, full, fd, content).Result;
     return result == ReplaceResult::CannotKeep ? ReplaceResult::WriteFailed : result;
 }
 

@@ -25,16 +25,20 @@ struct TContentResult {
 // Replaces the content of the open regular file `fd`, named `name` in the open folder `dir`;
 // `path` is its full path. CannotCreate when the name no longer names that file.
 TContentResult ReplaceFileContent(int dir, const QByteArray& name, const QByteArray& path, int fd,
-                                  const QByteArray& bytes);
+                                  const TContentSource& content);
 
-// Writes `bytes` as the whole content of the file at `path`, creating it when it is missing.
+// Writes `content` as the whole content of the file at `path`, creating it when it is missing.
 // The path is resolved as platform/files/WriteTarget says, and the file found is opened without
 // following links and held under an exclusive flock while it is written. CannotCreate, with
 // nothing written, when a link on the way is refused, the folder is missing (or, for a new
 // file, may not be written), the file is no regular file, has no write permission at all (for
 // the superuser too) or may not be written by the user, or another program holds its lock;
 // WriteFailed when a write fails after that, the old content kept byte for byte.
-ReplaceResult WriteFileContent(const QByteArray& path, const QByteArray& bytes);
+ReplaceResult WriteFileContent(const QByteArray& path, const TContentSource& content);
+// The same for a content held whole.
+inline ReplaceResult WriteFileContent(const QByteArray& path, const QByteArray& bytes) {
+    return WriteFileContent(path, TBytesSource(bytes));
+}
 
 // Whether a file of `size` bytes at `path` fits within the file-size limit and the free space
 // of its filesystem, as far as they can be learnt before writing.

@@ -177,15 +177,22 @@ QString KeptCopyFolder() {
     return base + u'/' + app + QStringLiteral("/kept");
 }
 
-ReplaceResult RewriteInPlace(int fd, const QByteArray& path, const QByteArray& bytes) {
+ReplaceResult RewriteInPlace(int fd, const QByteArray& path, const TContentSource& content) {
     IgnoreFileSizeSignal();
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReplaceResult::CannotCreate;
-    if (!NewSizeFits(fd, st.st_size, bytes.size())) return ReplaceResult::WriteFailed;
+    // Known before the first byte changes, for the limit and the reservation.
+    const off_t size = content.Size();
+    if (!NewSizeFits(fd, st.st_size, size)) return ReplaceResult::WriteFailed;
     KeptCopy kept(fd, st, path);
     if (!kept.Ready()) return ReplaceResult::WriteFailed;
-    const bool written = WriteAt(fd, bytes.constData(), bytes.size(), 0) &&
-                         ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    off_t at = 0;
+    const bool produced = content.Produce([fd, &at](const char* data, qsizetype n) {
+        if (!WriteAt(fd, data, n, at)) return false;
+        at += n;
+        return true;
+    });
+    const bool written = produced && at == size && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
     if (written) {
         kept.Remove();
         return ReplaceResult::Done;

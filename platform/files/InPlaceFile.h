@@ -18,9 +18,9 @@
 // On a write error the old content is written back from the kept copy. When the process dies
 // part-way, the kept copy stays, and RestoreKeptCopies() at the next start puts it back.
 
-// Rewrites the open regular file `fd` (open for reading and writing) with `bytes`; `path` is
+// Rewrites the open regular file `fd` (open for reading and writing) with `content`; `path` is
 // where it is, recorded with the kept copy. Done, or WriteFailed with the file as it was.
-ReplaceResult RewriteInPlace(int fd, const QByteArray& path, const QByteArray& bytes);
+ReplaceResult RewriteInPlace(int fd, const QByteArray& path, const TContentSource& content);
 
 // The folder of kept copies.
 QString KeptCopyFolder();

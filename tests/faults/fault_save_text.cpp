@@ -1,8 +1,9 @@
 // A save through the document writer, for the fault tests to break: they limit its file size,
 // take its rights away, or kill it at a random moment.
-//   fault_save_text [--fsize BYTES] [--as-nobody] [--cache DIR] save TARGET SOURCE
+//   fault_save_text [--fsize BYTES] [--as-nobody] [--cache DIR] [--pieces N] save TARGET SOURCE
 //       saves SOURCE's bytes as the text of TARGET once; exit 0, or the error's message on
-//       stderr and exit 3
+//       stderr and exit 3. With --pieces, SOURCE (CR LF breaks) is the editor's text held in N
+//       pieces of about the same length, saved as a document with CR LF breaks.
 //   fault_save_text [--cache DIR] loop TARGET SOURCE_A SOURCE_B
 //       says "ready" on stdout, then saves A, B, A, B ... until it is killed
 //   fault_save_text [--cache DIR] restore
@@ -58,18 +59,41 @@ void BecomeNobody() {
     }
 }
 
+// The text in `count` pieces of about the same length, as an edited text is held.
+TextSpans InPieces(const QByteArray& text, long count) {
+    return [&text, count](const TextSpanVisitor& visit) {
+        for (long i = 0; i < count; ++i) {
+            const qsizetype from = text.size() * i / count;
+            const qsizetype to = text.size() * (i + 1) / count;
+            if (!visit(text.constData() + from, to - from)) return;
+        }
+    };
+}
+
+// The source whole, or as the text of a document held in pieces.
+void SaveOnce(const QString& target, const QByteArray& source, long pieces) {
+    if (pieces > 0) {
+        SaveDocumentFile(target, InPieces(source, pieces), LineBreak::CrLf);
+    } else {
+        SaveTextFile(target, source);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::size_t i = 0;
     long fsize = -1;
+    long pieces = 0;
     bool nobody = false;
     for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
         if (args[i] == "--fsize" && i + 1 < args.size()) {
             fsize = std::stol(args[++i]);
         } else if (args[i] == "--cache" && i + 1 < args.size()) {
             ::setenv("XDG_CACHE_HOME", args[++i].c_str(), 1);
+        } else if (args[i] == "--pieces" && i + 1 < args.size()) {
+            pieces = std::stol(args[++i]);
         } else if (args[i] == "--as-nobody") {
             nobody = true;
         } else {
@@ -103,7 +127,7 @@ int main(int argc, char** argv) {
     if (fsize >= 0) LimitFileSize(fsize);
     try {
         if (mode == "save") {
-            SaveTextFile(target, sources[0]);
+            SaveOnce(target, sources[0], pieces);
             return 0;
         }
         std::fputs("ready\n", stdout);

@@ -100,12 +100,16 @@ class DocumentFaultsTest : public QObject {
         // The smallest limit that lets the save through: the new text's size, and in place
         // the kept copy of the old text too (which the limit also binds).
         QTest::addColumn<long>("fitsFrom");
+        // 0: the text whole; else held in that many pieces, written block by block.
+        QTest::addColumn<int>("pieces");
         QList<long> everyOffset;
         for (long limit = 0; limit <= 300; ++limit) everyOffset << limit;
         QTest::newRow("small text, every offset")
-            << qsizetype(120) << qsizetype(300) << everyOffset << false << 300L;
+            << qsizetype(120) << qsizetype(300) << everyOffset << false << 300L << 0;
         QTest::newRow("in place, small text, every offset")
-            << qsizetype(120) << qsizetype(300) << everyOffset << true << 300L;
+            << qsizetype(120) << qsizetype(300) << everyOffset << true << 300L << 0;
+        QTest::newRow("small text in pieces, every offset")
+            << qsizetype(120) << qsizetype(300) << everyOffset << false << 300L << 7;
         QList<long> spread;
         for (long limit = 0; limit < (1 << 20); limit += 21841) spread << limit;
         for (long edge :
@@ -113,14 +117,25 @@ class DocumentFaultsTest : public QObject {
             spread << edge;
         }
         QTest::newRow("1 MB text, buffer edges")
-            << qsizetype(5000) << qsizetype(1 << 20) << spread << false << (1L << 20);
+            << qsizetype(5000) << qsizetype(1 << 20) << spread << false << (1L << 20) << 0;
         QTest::newRow("in place, 1 MB text, buffer edges")
-            << qsizetype(5000) << qsizetype(1 << 20) << spread << true << (1L << 20);
+            << qsizetype(5000) << qsizetype(1 << 20) << spread << true << (1L << 20) << 0;
+        // Three blocks and a bit in pieces that end near and across the blocks' edges.
+        QList<long> blockEdges;
+        for (long edge = 1L << 20; edge <= 3L << 20; edge += 1L << 20) {
+            blockEdges << edge - 1 << edge << edge + 1 << edge + 4097;
+        }
+        QTest::newRow("3 MB text in pieces, block edges")
+            << qsizetype(5000) << qsizetype((3 << 20) + 999) << blockEdges << false
+            << long((3 << 20) + 999) << 1001;
+        QTest::newRow("in place, 3 MB text in pieces, block edges")
+            << qsizetype(5000) << qsizetype((3 << 20) + 999) << blockEdges << true
+            << long((3 << 20) + 999) << 1001;
         QTest::newRow("shorter new text") << qsizetype(70000) << qsizetype(3000)
-                                          << QList<long>{0, 1, 2999, 3000} << false << 3000L;
+                                          << QList<long>{0, 1, 2999, 3000} << false << 3000L << 0;
         QTest::newRow("in place, shorter new text")
             << qsizetype(70000) << qsizetype(3000)
-            << QList<long>{0, 1, 2999, 3000, 50000, 69999, 80000} << true << 80000L;
+            << QList<long>{0, 1, 2999, 3000, 50000, 69999, 80000} << true << 80000L << 0;
     }
     void fileSizeLimit() {
         QFETCH(qsizetype, oldSize);
@@ -128,6 +143,10 @@ class DocumentFaultsTest : public QObject {
         QFETCH(QList<long>, limits);
         QFETCH(bool, inPlace);
         QFETCH(long, fitsFrom);
+        QFETCH(int, pieces);
+        const QStringList inPieces =
+            pieces > 0 ? QStringList{QStringLiteral("--pieces"), QString::number(pieces)}
+                       : QStringList();
         const QByteArray oldText = EditorText(oldSize, 1);
         const QByteArray newText = EditorText(newSize, 2);
         WriteBytes(Source("new"), newText);
@@ -136,10 +155,10 @@ class DocumentFaultsTest : public QObject {
             QFile::remove(OtherLink());
             WriteBytes(Target(), oldText);
             if (inPlace) LinkAgain();
-            FaultProcess save(
-                QStringLiteral("fault_save_text"),
-                CacheArgs() + QStringList{QStringLiteral("--fsize"), QString::number(limit),
-                                          QStringLiteral("save"), Target(), Source("new")});
+            FaultProcess save(QStringLiteral("fault_save_text"),
+                              CacheArgs() + inPieces +
+                                  QStringList{QStringLiteral("--fsize"), QString::number(limit),
+                                              QStringLiteral("save"), Target(), Source("new")});
             const int code = save.Wait();
             const QByteArray after = BytesOf(Target());
             lost += BytesLost(after, oldText, newText);

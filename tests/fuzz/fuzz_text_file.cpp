@@ -8,6 +8,8 @@
 //  - saving that document writes the bytes with every break of that kind, which is the file
 //    itself when it has one kind only, and loading the saved file gives the same document;
 //  - writing the text as it is gives exactly the CR LF text;
+//  - saving the document from its text cut into pieces (of 1 to 8 bytes, as the input's first
+//    byte says) writes the same bytes as saving it whole;
 //  - the save leaves nothing beside the file;
 //  - nothing crashes, and the work is linear in the input (libFuzzer's -timeout, and the large
 //    inputs of many CRs and LFs that tests/fuzz/run feeds it).
@@ -18,6 +20,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +191,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Bytes(ReadRaw(saved)) != savedFile)
             Fail("saved bytes differ from the file's own breaks");
         if (kindsPresent <= 1 && savedFile != Bytes(file)) Fail("a file of one style changed");
+        const qsizetype piece = file.empty() ? 1 : 1 + static_cast<unsigned char>(file[0]) % 8;
+        const TextSpans pieces = [&document, piece](const TextSpanVisitor& visit) {
+            for (qsizetype at = 0; at < document.text.size(); at += piece) {
+                const qsizetype size = std::min(piece, document.text.size() - at);
+                if (!visit(document.text.constData() + at, size)) return;
+            }
+        };
+        SaveDocumentFile(QString::fromStdString(saved), pieces, document.lineBreak,
+                         document.encoding);
+        if (Bytes(ReadRaw(saved)) != savedFile) Fail("saved from pieces, the bytes differ");
         const DocumentText again = LoadDocumentFile(QString::fromStdString(saved));
         if (again.text != document.text || again.lineBreak != document.lineBreak ||
             !(again.encoding == document.encoding))

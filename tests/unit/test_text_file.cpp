@@ -1,6 +1,8 @@
 // Reading and writing document files, byte for byte, and every way it can fail.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +10,7 @@
 
 #include "document/TextFile.h"
 #include "platform/Exception.h"
+#include "platform/files/InPlaceFile.h"
 #include "tests/support/ByteCases.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherProcessLock.h"
@@ -27,6 +30,53 @@ QString MessageOf(F&& f) {
         return QStringLiteral("<other error> ") + e.Message();
     }
     return QStringLiteral("<none>");
+}
+
+// The text in pieces that end at the given offsets (and at its end), as an edited text is held.
+TextSpans InPieces(const QByteArray& text, const QList<qsizetype>& cuts) {
+    return [&text, cuts](const TextSpanVisitor& visit) {
+        qsizetype from = 0;
+        for (qsizetype cut : cuts + QList<qsizetype>{text.size()}) {
+            cut = std::clamp(cut, from, text.size());
+            if (!visit(text.constData() + from, cut - from)) return;
+            from = cut;
+        }
+    };
+}
+
+// Lines of `size` bytes or more with every break LF made of a repeated pattern, so that its
+// sequences of two, three and four bytes and its breaks lie across every offset.
+QString Lines(qsizetype size) {
+    QString text;
+    const QString pattern = QStringLiteral("a\U0001F600\u00e9\u20ac\n");
+    while (text.toUtf8().size() < size) text += pattern.repeated(4096);
+    return text;
+}
+
+// The file of text with LF breaks, its breaks made the given ones.
+QByteArray WithBreaks(QByteArray file, const char* lineBreak) {
+    return file.replace("\n", lineBreak);
+}
+
+QByteArray Utf16Breaks(const QString& text, bool bigEndian, const char* lineBreak) {
+    return Utf16(QString(text).replace(u'\n', QString::fromLatin1(lineBreak)), bigEndian);
+}
+
+// Every byte a piece of its own, ends of lines and sequences cut in every way.
+QList<qsizetype> EveryByte(qsizetype size) {
+    QList<qsizetype> cuts;
+    for (qsizetype i = 1; i < size; ++i) cuts << i;
+    return cuts;
+}
+
+// Pieces cut a few bytes either side of the powers of two from 4 KiB to 2 MiB, where a
+// writer's blocks end.
+QList<qsizetype> NearBlockEdges() {
+    QList<qsizetype> cuts;
+    for (qsizetype edge = 4096; edge <= (qsizetype{2} << 20); edge *= 2) {
+        for (qsizetype d = -3; d <= 3; ++d) cuts << edge + d;
+    }
+    return cuts;
 }
 
 mode_t ModeOf(const QString& path) {
@@ -91,6 +141,86 @@ class TextFileTest : public QObject {
                          document.encoding);
         QCOMPARE(BytesOf(Path(QStringLiteral("in.txt"))), saved);
         QCOMPARE(saved, InMostFrequentBreaks(file));
+    }
+
+    // A text held in many pieces is written byte for byte as its file was, in each encoding and
+    // style of break: pieces of one byte, a CR LF and each multi-byte sequence cut between two,
+    // cuts about the ends of the writer's blocks, and a large piece whose UTF-16 form runs across
+    // several blocks.
+    void documentFromPiecesRoundTrips_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<LineBreak>("lineBreak");
+        QTest::addColumn<QString>("cuts");  // "every byte", "block edges" or "one piece"
+        using E = TextEncoding::Encoding;
+        const QString small = QStringLiteral("h\u00e9 \U0001F600\n\u20ac\0x\n\nend");
+        const QString large = Lines(qsizetype{5} << 19);
+        QByteArray highBytes = AllHighBytes() + "\n\0\n";
+        highBytes = highBytes.repeated(3);
+        // Few enough stray bytes beside its characters to be UTF-8 still, one cut off by the end.
+        const QByteArray stray = "ok \xFF " + small.repeated(8).toUtf8() + "\xE2\x82";
+        // Units of no character, a lone surrogate of each kind, and an odd last byte.
+        const QByteArray loneUnits =
+            Utf16(QStringLiteral("a\n"), false) + QByteArray(
+                                                      "\x00\xD8"
+                                                      "b\x00\x00\xDC\n\x00z",
+                                                      9);
+        for (const QString& cuts : {QStringLiteral("every byte"), QStringLiteral("one piece")}) {
+            const QByteArray tag = (u' ' + cuts).toUtf8();
+            QTest::newRow(("UTF-8, CR LF" + tag).constData())
+                << WithBreaks(small.toUtf8(), "\r\n") << int(E::Utf8) << LineBreak::CrLf << cuts;
+            QTest::newRow(("UTF-8, LF" + tag).constData())
+                << small.toUtf8() << int(E::Utf8) << LineBreak::Lf << cuts;
+            QTest::newRow(("UTF-8, CR" + tag).constData())
+                << WithBreaks(small.toUtf8(), "\r") << int(E::Utf8) << LineBreak::Cr << cuts;
+            QTest::newRow(("UTF-8 with mark, LF" + tag).constData())
+                << "\xEF\xBB\xBF" + small.toUtf8() << int(E::Utf8) << LineBreak::Lf << cuts;
+            QTest::newRow(("UTF-8, stray bytes" + tag).constData())
+                << stray << int(E::Utf8) << LineBreak::Lf << cuts;
+            QTest::newRow(("Windows-1252, CR LF" + tag).constData())
+                << WithBreaks(highBytes, "\r\n") << int(E::Windows1252) << LineBreak::CrLf << cuts;
+            QTest::newRow(("Windows-1252, LF" + tag).constData())
+                << highBytes << int(E::Windows1252) << LineBreak::Lf << cuts;
+            QTest::newRow(("UTF-16 LE, CR LF" + tag).constData())
+                << Utf16Breaks(small, false, "\r\n") << int(E::Utf16Le) << LineBreak::CrLf << cuts;
+            QTest::newRow(("UTF-16 BE, LF" + tag).constData())
+                << Utf16Breaks(small, true, "\n") << int(E::Utf16Be) << LineBreak::Lf << cuts;
+            QTest::newRow(("UTF-16 LE, lone surrogates, odd byte" + tag).constData())
+                << loneUnits << int(E::Utf16Le) << LineBreak::Lf << cuts;
+        }
+        for (const QString& cuts : {QStringLiteral("block edges"), QStringLiteral("one piece")}) {
+            const QByteArray tag = (u' ' + cuts).toUtf8();
+            QTest::newRow(("large, UTF-8, CR LF" + tag).constData())
+                << WithBreaks(large.toUtf8(), "\r\n") << int(E::Utf8) << LineBreak::CrLf << cuts;
+            QTest::newRow(("large, UTF-8, LF" + tag).constData())
+                << large.toUtf8() << int(E::Utf8) << LineBreak::Lf << cuts;
+            QTest::newRow(("large, Windows-1252, LF" + tag).constData())
+                << highBytes.repeated(4096) << int(E::Windows1252) << LineBreak::Lf << cuts;
+            QTest::newRow(("large, UTF-16 LE, CR LF" + tag).constData())
+                << Utf16Breaks(large, false, "\r\n") << int(E::Utf16Le) << LineBreak::CrLf << cuts;
+            QTest::newRow(("large, UTF-16 BE, LF" + tag).constData())
+                << Utf16Breaks(large, true, "\n") << int(E::Utf16Be) << LineBreak::Lf << cuts;
+        }
+    }
+    void documentFromPiecesRoundTrips() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, encoding);
+        QFETCH(LineBreak, lineBreak);
+        QFETCH(QString, cuts);
+        const QString path = Path(QStringLiteral("pieces.txt"));
+        WriteBytes(path, file);
+        const DocumentText document = LoadDocumentFile(path);
+        // The file is what the row says it is.
+        QCOMPARE(int(document.encoding.encoding), encoding);
+        QVERIFY(document.lineBreak == lineBreak);
+        QVERIFY(!document.text.isEmpty());
+        const QList<qsizetype> at = cuts == QStringLiteral("every byte")
+                                        ? EveryByte(document.text.size())
+                                    : cuts == QStringLiteral("block edges") ? NearBlockEdges()
+                                                                            : QList<qsizetype>{};
+        QFile::remove(path);
+        SaveDocumentFile(path, InPieces(document.text, at), document.lineBreak, document.encoding);
+        QCOMPARE(BytesOf(path), file);
     }
 
     void lineBreaksAreCountedByKind_data() {
@@ -257,6 +387,56 @@ class TextFileTest : public QObject {
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
         QFile::remove(path);
+    }
+
+    // A write that fails part-way through a text held in pieces, converted block by block,
+    // leaves the old file as it was, on both paths: the replacement beside it and, for a file
+    // with a second name, the rewrite in place.
+    void writeErrorFromPiecesKeepsTheOldFile_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<LineBreak>("lineBreak");
+        using E = TextEncoding::Encoding;
+        for (const bool inPlace : {false, true}) {
+            const QByteArray tag = inPlace ? " in place" : "";
+            QTest::newRow(("UTF-8, CR LF" + tag).constData())
+                << inPlace << int(E::Utf8) << LineBreak::CrLf;
+            QTest::newRow(("UTF-8, LF" + tag).constData())
+                << inPlace << int(E::Utf8) << LineBreak::Lf;
+            QTest::newRow(("UTF-16 LE, CR LF" + tag).constData())
+                << inPlace << int(E::Utf16Le) << LineBreak::CrLf;
+        }
+    }
+    void writeErrorFromPiecesKeepsTheOldFile() {
+        QFETCH(bool, inPlace);
+        QFETCH(int, encoding);
+        QFETCH(LineBreak, lineBreak);
+        const QString path = Path(QStringLiteral("limited.txt"));
+        const QString otherName = Path(QStringLiteral("other name.txt"));
+        const QByteArray old("the old content\r\n");
+        WriteBytes(path, old);
+        if (inPlace) {
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(otherName).constData()),
+                     0);
+        }
+        const QByteArray text = NormalizeLineBreaks(Lines(qsizetype{3} << 20).toUtf8());
+        TextEncoding::FileEncoding fileEncoding;
+        fileEncoding.encoding = static_cast<TextEncoding::Encoding>(encoding);
+        fileEncoding.byteOrderMark = fileEncoding.encoding == TextEncoding::Encoding::Utf16Le;
+        // Past the first blocks, short of the whole file.
+        const int code = RunWithFileSizeLimit(qsizetype{5} << 19, [&] {
+            const QString message = MessageOf<EOutOfResources>([&] {
+                SaveDocumentFile(path, InPieces(text, NearBlockEdges()), lineBreak, fileEncoding);
+            });
+            return message == QStringLiteral("Failed to Save Stream") ? 0 : 1;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(BytesOf(path), old);
+        if (inPlace) QCOMPARE(BytesOf(otherName), old);
+        QStringList expected{QStringLiteral("limited.txt")};
+        if (inPlace) expected << QStringLiteral("other name.txt");
+        QCOMPARE(FilesInDir(), expected);
     }
 
     void writeErrorKeepsTheOldFile() {
