@@ -87,8 +87,8 @@ DocumentText LoadDocumentFile(const QString& path) {
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
         bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
         const LineBreakCounts counts = CountLineBreaks(bytes);
-        return {ConvertLineBreaks(bytes, counts, LineBreak::CrLf), MostFrequentLineBreak(counts),
-                encoding};
+        MakeLineBreaksCrLf(bytes, counts);
+        return {bytes, MostFrequentLineBreak(counts), encoding};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);

@@ -59,6 +59,37 @@ char* TLineBreakConverter::Convert(const char* data, qsizetype size, char* dst) 
     return dst;
 }
 
+void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts) {
+    if (counts.lf == 0 && counts.cr == 0) return;
+    qsizetype from = bytes.size();  // what is left to move: [0, from)
+    qsizetype to = from + counts.lf + counts.cr;
+    bytes.resize(to);
+    char* const data = bytes.data();
+    // The last CR and the last LF before `from`, or -1.
+    const auto lastOf = [data](qsizetype end, char c) -> qsizetype {
+        const void* hit = memrchr(data, c, static_cast<size_t>(end));
+        return hit ? static_cast<const char*>(hit) - data : -1;
+    };
+    qsizetype lastCr = lastOf(from, '\r');
+    qsizetype lastLf = lastOf(from, '\n');
+    while (to != from) {
+        const qsizetype at = std::max(lastCr, lastLf);  // the last break's last byte
+        if (at < 0) break;                              // never, with the bytes' own counts
+        const qsizetype tail = from - at - 1;
+        // An LF after a CR is one break with it. Decided before the break is written, which
+        // may land on these very bytes.
+        const bool crLf = data[at] == '\n' && at > 0 && data[at - 1] == '\r';
+        to -= tail;
+        std::memmove(data + to, data + at + 1, static_cast<size_t>(tail));
+        to -= 2;
+        data[to] = '\r';
+        data[to + 1] = '\n';
+        from = crLf ? at - 1 : at;
+        if (lastCr >= from) lastCr = lastOf(from, '\r');
+        if (lastLf >= from) lastLf = lastOf(from, '\n');
+    }
+}
+
 LineBreakCounts CountLineBreaks(const QByteArray& bytes) {
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();

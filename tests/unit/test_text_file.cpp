@@ -269,6 +269,13 @@ class TextFileTest : public QObject {
         QTest::newRow("empty") << B() << B() << B() << B();
         QTest::newRow("lone breaks too")
             << B("\n\r\r\n") << B("\n\n\n") << B("\r\n\r\n\r\n") << B("\r\r\r");
+        QTest::newRow("text around every kind")
+            << B("a\rbc\r\r\nd\n\re\r\nf\n") << B("a\nbc\n\nd\n\ne\nf\n")
+            << B("a\r\nbc\r\n\r\nd\r\n\r\ne\r\nf\r\n") << B("a\rbc\r\rd\r\re\rf\r");
+        QTest::newRow("a break written over the one before")
+            << B("a\r\r\nb") << B("a\n\nb") << B("a\r\n\r\nb") << B("a\r\rb");
+        QTest::newRow("breaks at both ends")
+            << B("\n\nab\r") << B("\n\nab\n") << B("\r\n\r\nab\r\n") << B("\r\rab\r");
     }
     void textIsWrittenInEachStyle() {
         QFETCH(QByteArray, text);
@@ -278,6 +285,10 @@ class TextFileTest : public QObject {
         QCOMPARE(ConvertLineBreaks(text, LineBreak::Lf), lf);
         QCOMPARE(ConvertLineBreaks(text, LineBreak::CrLf), crLf);
         QCOMPARE(ConvertLineBreaks(text, LineBreak::Cr), cr);
+        // A file's bytes as they are read, made CR LF where they lie.
+        QByteArray read = text;
+        MakeLineBreaksCrLf(read, CountLineBreaks(text));
+        QCOMPARE(read, crLf);
         const QString path = Path(QStringLiteral("styled.txt"));
         SaveDocumentFile(path, text, LineBreak::Lf);
         QCOMPARE(BytesOf(path), lf);

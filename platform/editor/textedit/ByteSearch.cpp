@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -169,6 +170,22 @@ ByteMatch ScanOneLength(const unsigned char* t, qsizetype& at, qsizetype stop, q
                                  OneOf<kLast>(t + p + lastAt, last.bytes));
         },
         verify);
+}
+
+// ScanOneLength with its counts fixed at compile time, for the usual patterns: one place to
+// test, one to three bytes at each. False when the counts are not among them.
+template <class Verify>
+bool ScanFixedCounts(size_t f, size_t l, const unsigned char* t, qsizetype& at, qsizetype stop,
+                     qsizetype lastAt, const LaneTest& first, const LaneTest& last, Verify verify,
+                     ByteMatch& m) {
+    return [&]<size_t... kI>(std::index_sequence<kI...>) {
+        return (
+            (f == kI / 3 + 1 && l == kI % 3 + 1 &&
+             (m = ScanOneLength<kI / 3 + 1, kI % 3 + 1>(t, at, stop, lastAt, first, last, verify),
+              true)) ||
+            ...);
+    }
+    (std::make_index_sequence<9>{});
 }
 #endif
 
@@ -348,52 +365,24 @@ ByteMatch BytePattern::QuickScan(const unsigned char* t, qsizetype size, qsizety
     const size_t f = firstTest.count;
     const size_t l = lastTest.count;
     // The usual cases, one place to test, up to three bytes at each: their counts fixed.
-    switch (lengths_.size() == 1 && f <= 3 && l <= 3 ? f * 4 + l : 0) {
-        case 1 * 4 + 1:
-            m = ScanOneLength<1, 1>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 1 * 4 + 2:
-            m = ScanOneLength<1, 2>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 1 * 4 + 3:
-            m = ScanOneLength<1, 3>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 2 * 4 + 1:
-            m = ScanOneLength<2, 1>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 2 * 4 + 2:
-            m = ScanOneLength<2, 2>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 2 * 4 + 3:
-            m = ScanOneLength<2, 3>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 3 * 4 + 1:
-            m = ScanOneLength<3, 1>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 3 * 4 + 2:
-            m = ScanOneLength<3, 2>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        case 3 * 4 + 3:
-            m = ScanOneLength<3, 3>(t, at, stop, reach, firstTest, lastTest, verify);
-            break;
-        default: {
-            const __m128i every = _mm_set1_epi8(-1);
-            const size_t s2 = secondTest.count;
-            const auto passing = [&](qsizetype p) {
-                __m128i firstLanes = f ? OneOf<1>(t + p, firstTest.bytes, f) : every;
-                if (s2)
-                    firstLanes =
-                        _mm_and_si128(firstLanes, OneOf<1>(t + p + 1, secondTest.bytes, s2));
-                if (!l) return firstLanes;
-                __m128i lastLanes = _mm_setzero_si128();
-                for (qsizetype length : lengths_) {
-                    lastLanes =
-                        _mm_or_si128(lastLanes, OneOf<1>(t + p + length - 1, lastTest.bytes, l));
-                }
-                return _mm_and_si128(firstLanes, lastLanes);
-            };
-            m = ScanBy32(at, stop, passing, verify);
-        }
+    const bool fixed = lengths_.size() == 1 && f >= 1 && f <= 3 && l >= 1 && l <= 3 &&
+                       ScanFixedCounts(f, l, t, at, stop, reach, firstTest, lastTest, verify, m);
+    if (!fixed) {
+        const __m128i every = _mm_set1_epi8(-1);
+        const size_t s2 = secondTest.count;
+        const auto passing = [&](qsizetype p) {
+            __m128i firstLanes = f ? OneOf<1>(t + p, firstTest.bytes, f) : every;
+            if (s2)
+                firstLanes = _mm_and_si128(firstLanes, OneOf<1>(t + p + 1, secondTest.bytes, s2));
+            if (!l) return firstLanes;
+            __m128i lastLanes = _mm_setzero_si128();
+            for (qsizetype length : lengths_) {
+                lastLanes =
+                    _mm_or_si128(lastLanes, OneOf<1>(t + p + length - 1, lastTest.bytes, l));
+            }
+            return _mm_and_si128(firstLanes, lastLanes);
+        };
+        m = ScanBy32(at, stop, passing, verify);
     }
     return m;
 #else
