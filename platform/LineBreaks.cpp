@@ -65,10 +65,16 @@ void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts) {
     qsizetype to = from + counts.lf + counts.cr;
     bytes.resize(to);
     char* const data = bytes.data();
-    // The last CR and the last LF before `from`, or -1.
+    // The last CR and the last LF before `end`, or -1. Looked for a window at a time, since a
+    // checked build reads the whole range it is given before the search begins.
     const auto lastOf = [data](qsizetype end, char c) -> qsizetype {
-        const void* hit = memrchr(data, c, static_cast<size_t>(end));
-        return hit ? static_cast<const char*>(hit) - data : -1;
+        constexpr qsizetype kWindow = 64 * 1024;
+        for (qsizetype start = end; start > 0; end = start) {
+            start = std::max<qsizetype>(0, end - kWindow);
+            const void* hit = memrchr(data + start, c, static_cast<size_t>(end - start));
+            if (hit) return static_cast<const char*>(hit) - data;
+        }
+        return -1;
     };
     qsizetype lastCr = lastOf(from, '\r');
     qsizetype lastLf = lastOf(from, '\n');
