@@ -12,12 +12,14 @@
 #include <QKeySequence>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/main/MainUnit.h"
@@ -40,7 +42,7 @@ const QString kCommonWord = QStringLiteral("the");
 // Lines of 60 to 100 characters (about 80) of mixed words with LF breaks, an occasional
 // UTF-8 character of two or three bytes; written in blocks so that 1,000 MB is never held.
 void WriteText(const QString& path, qsizetype size) {
-    static const char* const kWords[] = {
+    static constexpr std::array kWords{
         "the",    "of",     "and",    "to",      "in",      "is",       "that",   "for",
         "it",     "as",     "with",   "was",     "on",      "be",       "at",     "by",
         "this",   "had",    "not",    "are",     "but",     "from",     "or",     "have",
@@ -48,7 +50,7 @@ void WriteText(const QString& path, qsizetype size) {
         "editor", "buffer", "window", "Quillet", "Monday",  "line",     "number", "value",
         "ERROR",  "42",     "1999",   "x86_64",  "path/to", "file.txt", "café",   "naïve",
         "€5",     "Straße", "résumé", "über",    "HTTP",    "GET",      "status", "200"};
-    constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+    constexpr int kWordCount = static_cast<int>(kWords.size());
     constexpr int kMultibyteFrom = 46;  // the words above this carry a multi-byte character
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> plain(0, kMultibyteFrom - 1);
@@ -129,13 +131,16 @@ class BenchSeam final : public TModalSeam {
 struct Cost {
     double ms = 0;
     double peakMiB = 0;
+    // When the command started on the monotonic clock, in seconds: a profile recorded with
+    // `perf record -k CLOCK_MONOTONIC` is cut to one command with `perf report --time`.
+    double startS = 0;
 };
 
 // One round: a fresh window opens the document, and every command runs once, in order.
 class Round {
   public:
-    Round(BenchSeam& seam, const QString& source, const QString& path)
-        : seam_(seam), source_(source), path_(path) {}
+    Round(BenchSeam& seam, QString source, QString path)
+        : seam_(seam), source_(std::move(source)), path_(std::move(path)) {}
 
     std::vector<std::pair<std::string, Cost>> Run() {
         // Save writes the round's own copy: every round opens the same text.
@@ -154,9 +159,6 @@ class Round {
 
         Editor().SetSelStart(size / 2);
         Time("Type a key in the middle", [this] { Key(Qt::Key_X, Qt::NoModifier, "x"); });
-        // The journal's first snapshot of the text runs on its own thread: not the next
-        // command's cost.
-        form_->Journal().Flush();
 
         Editor().SetSelStart(0);
         Time("Ctrl+End", [this] { Key(Qt::Key_End, Qt::ControlModifier); });
@@ -213,7 +215,6 @@ class Round {
 
         Editor().SetSelStart(size / 2);
         Key(Qt::Key_Z, Qt::NoModifier, "z");
-        form_->Journal().Flush();
         Time("Save after an edit", [this] { form_->Save1->trigger(); });
         Check(DocModified == 0, "Save left the document modified");
 
@@ -259,6 +260,10 @@ class Round {
     template <class Command>
     void Time(const char* name, Command command) {
         Settle();
+        // The journal writes each edit on its own thread, the first as a snapshot of the
+        // whole text: on disk before the timing starts, so that its work falls in no other
+        // command's figure.
+        form_->Journal().Flush();
         ResetPeakMemory();
         const qint64 before = StatusBytes("VmRSS");
         QElapsedTimer timer;
@@ -267,7 +272,8 @@ class Round {
         Settle();
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         const double peak = static_cast<double>(StatusBytes("VmHWM") - before) / (1 << 20);
-        costs_.emplace_back(name, Cost{ms, std::max(0.0, peak)});
+        costs_.emplace_back(name, Cost{ms, std::max(0.0, peak),
+                                       static_cast<double>(timer.msecsSinceReference()) / 1e3});
     }
 
     BenchSeam& seam_;
@@ -283,15 +289,10 @@ double Median(std::vector<double> values) {
 }
 
 std::string Format(double value) {
-    char text[32];
-    if (value >= 100) {
-        std::snprintf(text, sizeof text, "%.0f", value);
-    } else if (value >= 1) {
-        std::snprintf(text, sizeof text, "%.1f", value);
-    } else {
-        std::snprintf(text, sizeof text, "%.3f", value);
-    }
-    return text;
+    const char* format = value >= 100 ? "%.0f" : value >= 1 ? "%.1f" : "%.3f";
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), format, value);
+    return text.data();
 }
 
 struct Options {
@@ -330,7 +331,8 @@ SizeResult MeasureSize(BenchSeam& seam, const QTemporaryDir& dir, int megabytes,
     WriteText(path, megabytes * kMegabyte);
     SizeResult result;
     result.megabytes = megabytes;
-    std::map<std::string, std::vector<double>> ms, peak;
+    std::map<std::string, std::vector<double>> ms;
+    std::map<std::string, std::vector<double>> peak;
     for (int r = 0; r < rounds; ++r) {
         const auto costs =
             Round(seam, path, dir.filePath(QStringLiteral("doc-%1-round.txt").arg(megabytes)))
@@ -339,8 +341,8 @@ SizeResult MeasureSize(BenchSeam& seam, const QTemporaryDir& dir, int megabytes,
             if (r == 0) result.order.push_back(name);
             ms[name].push_back(cost.ms);
             peak[name].push_back(cost.peakMiB);
-            std::fprintf(stderr, "%5d MB round %d  %-32s %10.1f ms %8.1f MiB\n", megabytes, r + 1,
-                         name.c_str(), cost.ms, cost.peakMiB);
+            std::fprintf(stderr, "%5d MB round %d  %-32s %10.1f ms %8.1f MiB  at %.3f s\n",
+                         megabytes, r + 1, name.c_str(), cost.ms, cost.peakMiB, cost.startS);
         }
     }
     for (const std::string& name : result.order)
@@ -399,9 +401,9 @@ int main(int argc, char** argv) {
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
     int appArgc = 1;
-    char name[] = "quillet";
-    char* appArgv[] = {name, nullptr};
-    TApplication app(appArgc, appArgv);
+    std::array<char, 8> name{"quillet"};
+    std::array<char*, 2> appArgv{name.data(), nullptr};
+    TApplication app(appArgc, appArgv.data());
     BenchSeam seam;
     QTemporaryDir dir;
     std::vector<SizeResult> results;
