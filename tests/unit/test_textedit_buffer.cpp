@@ -130,6 +130,68 @@ class TestTextEditBuffer : public QObject {
         QCOMPARE(b.Text(), QByteArray("01XY4abc56789"));
     }
 
+    // Thousands of small edits at scattered places, past the number of pieces at which they are
+    // joined: every read answers as the same text held in one piece, and as the plain bytes.
+    void readsFollowManyEdits_data() {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("code page") << false;
+        QTest::newRow("utf-8") << true;
+    }
+    void readsFollowManyEdits() {
+        QFETCH(bool, utf8);
+        QRandomGenerator rng(20261223);
+        QByteArray model;
+        for (int i = 0; i < 800; ++i) model += i % 7 == 6 ? "word\r\n" : "w\xC3\xA9rd ";
+        TextBuffer b;
+        b.SetUtf8(utf8);
+        b.SetText(model);
+        // Whole and broken UTF-8, a lone byte, a break, word and non-word bytes.
+        const QByteArray inserts[] = {"x",    " ",    "\r\n",  "\xC3\xA9",        "\xE4\xB8\xAD",
+                                      "\xC3", "\x80", "ab cd", "\xF0\x9F\x98\x80"};
+        const auto onBreak = [&model](qsizetype pos) {
+            return pos > 0 && pos < model.size() && model[pos - 1] == '\r';
+        };
+        for (int step = 0; step < 6000; ++step) {
+            qsizetype pos = rng.bounded(static_cast<int>(model.size() + 1));
+            if (onBreak(pos)) --pos;
+            // Mostly insertions, so that the pieces outgrow the number at which they are joined.
+            const int removal = rng.bounded(4) == 0 ? 4 : 0;
+            qsizetype end =
+                pos + rng.bounded(std::min<int>(removal, static_cast<int>(model.size() - pos)) + 1);
+            if (onBreak(end)) ++end;
+            const QByteArray& ins =
+                removal > 0 && rng.bounded(2) == 0 ? QByteArray() : inserts[rng.bounded(9)];
+            model.replace(pos, end - pos, ins);
+            b.Replace(pos, end - pos, ins);
+            TextBuffer whole;
+            whole.SetUtf8(utf8);
+            whole.SetText(model);
+            QCOMPARE(b.Size(), model.size());
+            // Runs of positions forwards and backwards, as caret moves read, and jumps.
+            const qsizetype from = rng.bounded(static_cast<int>(model.size() + 1));
+            for (qsizetype i = from; i < std::min(model.size(), from + 12); ++i) {
+                QCOMPARE(b.At(i), model[i]);
+                int n = 0;
+                int expected = 0;
+                QCOMPARE(b.CharAt(i, &n), whole.CharAt(i, &expected));
+                QCOMPARE(n, expected);
+                QCOMPARE(b.IsWordAt(i), whole.IsWordAt(i));
+                QCOMPARE(b.CharStartAt(i), whole.CharStartAt(i));
+            }
+            for (qsizetype i = from; i > std::max<qsizetype>(0, from - 12); --i)
+                QCOMPARE(b.CharStartBefore(i), whole.CharStartBefore(i));
+            const qsizetype at = rng.bounded(static_cast<int>(model.size() + 1));
+            const qsizetype length = rng.bounded(40);
+            QCOMPARE(b.Read(at, length), model.mid(at, length));
+            const std::vector<qsizetype> starts = StartsOf(model);
+            QCOMPARE(b.LineCount(), static_cast<qsizetype>(starts.size()));
+            const auto line = static_cast<size_t>(rng.bounded(static_cast<int>(starts.size())));
+            QCOMPARE(b.LineStart(static_cast<qsizetype>(line)), starts[line]);
+            if (step % 500 == 0) CheckIndex(b, model);
+        }
+        CheckIndex(b, model);
+    }
+
     void textBeyondCapacityIsAClearError() {
         TextBuffer b;
         b.SetText("keep");

@@ -47,18 +47,14 @@ class TextBuffer {
     void ForEachSpan(qsizetype pos, qsizetype length, F&& f) const {
         pos = std::clamp<qsizetype>(pos, 0, size_);
         length = std::clamp<qsizetype>(length, 0, size_ - pos);
-        qsizetype at = 0;  // start of the current piece
-        for (const Piece& p : pieces_) {
-            if (length == 0) return;
-            const qsizetype end = at + p.length;
-            if (pos < end) {
-                const qsizetype from = pos - at;
-                const qsizetype n = std::min(length, p.length - from);
-                if (!f(PieceData(p) + from, n)) return;
-                pos += n;
-                length -= n;
-            }
-            at = end;
+        if (length == 0) return;
+        for (size_t i = PieceIndexOf(pos); length > 0; ++i) {
+            const Piece& p = pieces_[i];
+            const qsizetype from = pos - p.at;
+            const qsizetype n = std::min(length, p.length - from);
+            if (!f(PieceData(p) + from, n)) return;
+            pos += n;
+            length -= n;
         }
     }
 
@@ -99,11 +95,17 @@ class TextBuffer {
         bool added;
         qsizetype start;
         qsizetype length;
+        qsizetype at = 0;  // where the piece begins in the text
     };
 
     const char* PieceData(const Piece& p) const {
         return (p.added ? added_.constData() : original_.constData()) + p.start;
     }
+    // The piece holding pos, 0 <= pos < Size(): the one found last or its neighbour, as a run
+    // of reads moves along the text, else found by halving.
+    size_t PieceIndexOf(qsizetype pos) const;
+    // Copies up to n bytes from pos into dst, clipped to the text; returns how many.
+    qsizetype CopyOut(qsizetype pos, char* dst, qsizetype n) const;
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
     size_t SplitAt(qsizetype pos);
     void Compact() const;
@@ -118,6 +120,7 @@ class TextBuffer {
     mutable QByteArray original_;
     mutable QByteArray added_;
     mutable std::vector<Piece> pieces_;
+    mutable size_t lastPiece_ = 0;  // the piece PieceIndexOf found last
     qsizetype size_ = 0;
 
     // starts_[i] + (i >= pendingFrom_ ? pendingDelta_ : 0) is the start of line i. The shift
