@@ -1,6 +1,7 @@
 #include "platform/editor/textedit/TextBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -88,9 +89,9 @@ QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) { return Normaliz
 
 int TextBuffer::CharLength(qsizetype pos) const {
     if (!utf8_ || pos >= size_ || static_cast<unsigned char>(At(pos)) < 0x80) return 1;
-    char bytes[4];
-    const qsizetype n = CopyOut(pos, bytes, 4);
-    return std::max(1, TextEncoding::Utf8SequenceLength(bytes, bytes + n));
+    std::array<char, 4> bytes{};
+    const qsizetype n = CopyOut(pos, bytes.data(), 4);
+    return std::max(1, TextEncoding::Utf8SequenceLength(bytes.data(), bytes.data() + n));
 }
 
 qsizetype TextBuffer::CharStartBefore(qsizetype pos) const {
@@ -118,9 +119,9 @@ char32_t TextBuffer::CharAt(qsizetype pos, int* length) const {
     const auto lead = static_cast<unsigned char>(At(pos));
     if (!utf8_ || lead < 0x80) return lead;
     if (n == 1) return QChar::ReplacementCharacter;
-    char bytes[4];
-    CopyOut(pos, bytes, n);
-    return TextEncoding::DecodeUtf8(bytes, n);
+    std::array<char, 4> bytes{};
+    CopyOut(pos, bytes.data(), n);
+    return TextEncoding::DecodeUtf8(bytes.data(), n);
 }
 
 bool TextBuffer::IsWordAt(qsizetype pos) const {
@@ -160,17 +161,14 @@ QByteArray TextBuffer::Text() const {
     return Read(0, size_);
 }
 
-size_t TextBuffer::PieceIndexOf(qsizetype pos) const {
+size_t TextBuffer::FindPiece(qsizetype pos) const {
     const size_t last = lastPiece_;
     if (last < pieces_.size()) {
-        const Piece& p = pieces_[last];
-        if (pos >= p.at) {
-            if (pos < p.at + p.length) return last;
-            if (last + 1 < pieces_.size() && pos < p.at + p.length + pieces_[last + 1].length)
-                return lastPiece_ = last + 1;
-        } else if (last > 0 && pos >= pieces_[last - 1].at) {
+        if (last + 1 < pieces_.size() && pos >= pieces_[last + 1].at &&
+            pos - pieces_[last + 1].at < pieces_[last + 1].length)
+            return lastPiece_ = last + 1;
+        if (last > 0 && pos >= pieces_[last - 1].at && pos < pieces_[last].at)
             return lastPiece_ = last - 1;
-        }
     }
     const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), pos,
                                         [](qsizetype v, const Piece& p) { return v < p.at; });
@@ -185,12 +183,6 @@ qsizetype TextBuffer::CopyOut(qsizetype pos, char* dst, qsizetype n) const {
         return true;
     });
     return copied;
-}
-
-char TextBuffer::At(qsizetype pos) const {
-    if (pos < 0 || pos >= size_) return 0;
-    const Piece& p = pieces_[PieceIndexOf(pos)];
-    return PieceData(p)[pos - p.at];
 }
 
 QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {

@@ -32,7 +32,11 @@ class TextBuffer {
     QByteArray Text() const;
     qsizetype Size() const { return size_; }
 
-    char At(qsizetype pos) const;
+    char At(qsizetype pos) const {
+        if (static_cast<size_t>(pos) >= static_cast<size_t>(size_)) return 0;  // or negative
+        const Piece& p = pieces_[PieceIndexOf(pos)];
+        return PieceData(p)[pos - p.at];
+    }
     // The bytes of [pos, pos + length), clipped to the text.
     QByteArray Read(qsizetype pos, qsizetype length) const;
     // The loaded text that the pieces not inserted since refer to. Never written in place (a
@@ -103,7 +107,16 @@ class TextBuffer {
     }
     // The piece holding pos, 0 <= pos < Size(): the one found last or its neighbour, as a run
     // of reads moves along the text, else found by halving.
-    size_t PieceIndexOf(qsizetype pos) const;
+    size_t PieceIndexOf(qsizetype pos) const {
+        const size_t last = lastPiece_;
+        if (last < pieces_.size()) {
+            const Piece& p = pieces_[last];
+            if (static_cast<size_t>(pos - p.at) < static_cast<size_t>(p.length)) return last;
+        }
+        return FindPiece(pos);
+    }
+    // The same when the piece found last does not hold pos.
+    size_t FindPiece(qsizetype pos) const;
     // Copies up to n bytes from pos into dst, clipped to the text; returns how many.
     qsizetype CopyOut(qsizetype pos, char* dst, qsizetype n) const;
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
