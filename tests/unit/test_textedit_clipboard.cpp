@@ -60,6 +60,11 @@ QByteArray MixedText(qsizetype size, bool utf8) {
     return text;
 }
 
+void CheckTextAndClipboard(const View& v, const QByteArray& text, const QString& clipboard) {
+    QVERIFY(v.Text() == text);  // not QCOMPARE: no dump of 64 KiB on a failure
+    QCOMPARE(Clipboard(), clipboard);
+}
+
 }  // namespace
 
 class TestTextEditClipboard : public QObject {
@@ -241,21 +246,19 @@ class TestTextEditClipboard : public QObject {
         const QString onClipboard = TextRules::ForDisplay(cut, static_cast<Encoding>(encoding));
         v.w.SetSelection(from, to);
         v.w.Cut();
-        QCOMPARE(v.Text(), QByteArray(before).remove(from, to - from));
-        QCOMPARE(Clipboard(), onClipboard);
+        const QByteArray after = QByteArray(before).remove(from, to - from);
+        CheckTextAndClipboard(v, after, onClipboard);
         v.w.Undo();
-        QVERIFY(v.Text() == before);
+        CheckTextAndClipboard(v, before, onClipboard);
         QCOMPARE(v.w.SelectionStart(), from);
         QCOMPARE(v.w.SelectionEnd(), to);
-        QCOMPARE(Clipboard(), onClipboard);
         v.w.Redo();
-        QCOMPARE(v.Text(), QByteArray(before).remove(from, to - from));
+        CheckTextAndClipboard(v, after, onClipboard);
         v.w.Paste();
-        QVERIFY(v.Text() == before);
+        CheckTextAndClipboard(v, before, onClipboard);
         v.w.Undo();
         v.w.Undo();
-        QVERIFY(v.Text() == before);
-        QCOMPARE(Clipboard(), onClipboard);
+        CheckTextAndClipboard(v, before, onClipboard);
     }
 
     // A few MiB of every kind of character, copied and pasted into a new document, come back
