@@ -321,6 +321,103 @@ void BM_CopyAll(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * view.Buffer().Size());
 }
 
+// 20 MB of lines of common words, CR LF.
+const QByteArray& Prose() {
+    static const QByteArray text = [] {
+        const QByteArray line =
+            "the quick brown fox jumps over the lazy dog and the cat sleeps\r\n";
+        QByteArray t;
+        t.reserve(20 << 20);
+        while (t.size() + line.size() <= (20 << 20)) t += line;
+        return t;
+    }();
+    return text;
+}
+
+void SendKey(QWidget& w, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent e(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&w, &e);
+}
+
+// The 20 MB of prose after many edits. range(0): 0 Replace All of "the" (about 1,000,000
+// matches, one change), 1 2,000 characters typed each at another place (the text then in some
+// 4,000 pieces, just under the number at which they are joined). range(1), what is timed: 0 a
+// thousand Ctrl+Right from the middle, 1 Find with Whole word of "own" (found only inside
+// "brown", so every candidate is checked for word bounds), 2 a keystroke in the middle and the
+// screen drawn, 3 Undo of the last change (then redone, untimed).
+void BM_AfterManyEdits(benchmark::State& state) {
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.show();
+    view.SetEncoding(TextEncoding::Encoding::Utf8);
+    view.SetText(Prose());
+    if (state.range(0) == 0) {
+        view.ReplaceAll("the", "a", true, false);
+    } else {
+        const qsizetype size = view.Buffer().Size();
+        for (qsizetype i = 0; i < 2000; ++i) {
+            const qsizetype at = (i * 7919 % 2000) * (size / 2000);
+            view.SetSelection(at, at);
+            SendKey(view, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        }
+    }
+    const qsizetype mid = view.Buffer().LineStart(view.Buffer().LineCount() / 2);
+    const qsizetype size = view.Buffer().Size();
+    for (auto _ : state) {
+        switch (state.range(1)) {
+            case 0:
+                state.PauseTiming();
+                view.SetSelection(mid, mid);
+                state.ResumeTiming();
+                for (int i = 0; i < 1000; ++i) SendKey(view, Qt::Key_Right, Qt::ControlModifier);
+                break;
+            case 1:
+                benchmark::DoNotOptimize(view.Find("own", 0, size, true, true));
+                break;
+            case 2:
+                view.SetSelection(mid, mid);
+                SendKey(view, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                benchmark::DoNotOptimize(view.viewport()->grab());
+                break;
+            default:
+                view.Undo();
+                state.PauseTiming();
+                view.Redo();
+                state.ResumeTiming();
+        }
+    }
+}
+
+// Cut of `range(0)` MiB but its first line, the clipboard then holding the text: the resident
+// set kept above what it was before, and its peak during the cut.
+void BM_CutAll(benchmark::State& state) {
+    const QByteArray text = MixedLines(state.range(0) << 20, false);
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.show();
+    view.SetEncoding(TextEncoding::Encoding::Windows1252);
+    qsizetype kept = 0;
+    qsizetype peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetText(text);
+        view.SetSelection(view.Buffer().LineStart(1), view.Buffer().Size());
+        QGuiApplication::clipboard()->clear();
+        const qsizetype before = StatusBytes("VmRSS:");
+        ResetPeak();
+        state.ResumeTiming();
+        view.Cut();
+        state.PauseTiming();
+        kept = StatusBytes("VmRSS:") - before;
+        peak = StatusBytes("VmHWM:") - before;
+        view.SetText(QByteArray());
+        state.ResumeTiming();
+    }
+    state.counters["kept_MiB"] = double(kept) / (1 << 20);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    QGuiApplication::clipboard()->clear();
+}
+
 }  // namespace
 
 BENCHMARK(BM_Paste)
@@ -355,5 +452,10 @@ BENCHMARK(BM_FindAbsent)
     ->ArgNames({"case", "edited", "kind"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextForSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AfterManyEdits)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->ArgNames({"edits", "op"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutAll)->Arg(100)->ArgName("MiB")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -1,6 +1,7 @@
 // The editing widget's text store: line breaks, the line index under edits, undo runs, and
 // the search over bytes.
 #include <QRandomGenerator>
+#include <array>
 
 #include "platform/Exception.h"
 #include "platform/editor/textedit/ByteSearch.h"
@@ -35,6 +36,47 @@ void CheckIndex(const TextBuffer& b, const QByteArray& expected) {
             std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1);
         QCOMPARE(b.LineOfPosition(pos), line);
     }
+}
+
+// A position moved off the middle of a CR LF, `by` -1 to its start or 1 past it.
+qsizetype OffBreak(const QByteArray& text, qsizetype pos, int by) {
+    return pos > 0 && pos < text.size() && text[pos - 1] == '\r' ? pos + (by < 0 ? -1 : 1) : pos;
+}
+
+// The characters of `b` forwards and backwards from `from`, as caret moves read them, against
+// the plain bytes of its text and the same text held in one piece.
+void CheckCharAt(const TextBuffer& b, const TextBuffer& whole, const QByteArray& model,
+                 qsizetype i) {
+    QCOMPARE(b.At(i), model[i]);
+    int n = 0;
+    int expected = 0;
+    QCOMPARE(b.CharAt(i, &n), whole.CharAt(i, &expected));
+    QCOMPARE(n, expected);
+    QCOMPARE(b.IsWordAt(i), whole.IsWordAt(i));
+    QCOMPARE(b.CharStartAt(i), whole.CharStartAt(i));
+}
+
+void CheckCharsAround(const TextBuffer& b, const TextBuffer& whole, const QByteArray& model,
+                      qsizetype from) {
+    for (qsizetype i = from; i < std::min(model.size(), from + 12); ++i)
+        CheckCharAt(b, whole, model, i);
+    for (qsizetype i = from; i > std::max<qsizetype>(0, from - 12); --i)
+        QCOMPARE(b.CharStartBefore(i), whole.CharStartBefore(i));
+}
+
+// The same, a read at `at` and a line start.
+void CheckReads(const TextBuffer& b, const QByteArray& model, qsizetype from, qsizetype at) {
+    TextBuffer whole;
+    whole.SetUtf8(b.Utf8());
+    whole.SetText(model);
+    QCOMPARE(b.Size(), model.size());
+    CheckCharsAround(b, whole, model, from);
+    QCOMPARE(b.Read(at, 40), model.mid(at, 40));
+    const std::vector<qsizetype> starts = StartsOf(model);
+    QCOMPARE(b.LineCount(), static_cast<qsizetype>(starts.size()));
+    const size_t line =
+        static_cast<size_t>(at) * starts.size() / static_cast<size_t>(model.size() + 1);
+    QCOMPARE(b.LineStart(static_cast<qsizetype>(line)), starts[line]);
 }
 
 }  // namespace
@@ -128,6 +170,46 @@ class TestTextEditBuffer : public QObject {
         QCOMPARE(spans, QStringList({"1", "XY", "4", "abc"}));
         QCOMPARE(QByteArray(b.Data(), b.Size()), QByteArray("01XY4abc56789"));
         QCOMPARE(b.Text(), QByteArray("01XY4abc56789"));
+    }
+
+    // Thousands of small edits at scattered places, past the number of pieces at which they are
+    // joined: every read answers as the same text held in one piece, and as the plain bytes.
+    void readsFollowManyEdits_data() {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("code page") << false;
+        QTest::newRow("utf-8") << true;
+    }
+    void readsFollowManyEdits() {
+        QFETCH(bool, utf8);
+        QRandomGenerator rng(20261223);
+        QByteArray model;
+        for (int i = 0; i < 800; ++i) model += i % 7 == 6 ? "word\r\n" : "w\xC3\xA9rd ";
+        TextBuffer b;
+        b.SetUtf8(utf8);
+        b.SetText(model);
+        // Whole and broken UTF-8, a lone byte, a break, word and non-word bytes.
+        const std::array<QByteArray, 9> inserts = {
+            "x",    " ",    "\r\n",  "\xC3\xA9",        "\xE4\xB8\xAD",
+            "\xC3", "\x80", "ab cd", "\xF0\x9F\x98\x80"};
+        for (int step = 0; step < 6000; ++step) {
+            const qsizetype pos =
+                OffBreak(model, rng.bounded(static_cast<int>(model.size() + 1)), -1);
+            // Mostly insertions, so that the pieces outgrow the number at which they are joined.
+            const int removal = rng.bounded(4) == 0 ? 4 : 0;
+            const qsizetype end = OffBreak(
+                model,
+                pos + rng.bounded(std::min<int>(removal, static_cast<int>(model.size() - pos)) + 1),
+                1);
+            const QByteArray& ins =
+                removal > 0 && rng.bounded(2) == 0 ? QByteArray() : inserts[rng.bounded(9)];
+            model.replace(pos, end - pos, ins);
+            b.Replace(pos, end - pos, ins);
+            CheckReads(b, model, rng.bounded(static_cast<int>(model.size() + 1)),
+                       rng.bounded(static_cast<int>(model.size() + 1)));
+            if (step % 500 == 0) CheckIndex(b, model);
+            if (QTest::currentTestFailed()) return;
+        }
+        CheckIndex(b, model);
     }
 
     void textBeyondCapacityIsAClearError() {

@@ -60,6 +60,11 @@ QByteArray MixedText(qsizetype size, bool utf8) {
     return text;
 }
 
+void CheckTextAndClipboard(const View& v, const QByteArray& text, const QString& clipboard) {
+    QVERIFY(v.Text() == text);  // not QCOMPARE: no dump of 64 KiB on a failure
+    QCOMPARE(Clipboard(), clipboard);
+}
+
 }  // namespace
 
 class TestTextEditClipboard : public QObject {
@@ -209,6 +214,51 @@ class TestTextEditClipboard : public QObject {
         v.w.Copy();
         v.w.ReplaceSelection("Q");
         QCOMPARE(Clipboard(), QStringLiteral("o"));
+    }
+
+    // Cut, Undo, Redo, then Paste where the cut was: the clipboard keeps the cut bytes through
+    // every undo and redo, and the paste brings the text back as it was; the whole of a text
+    // loaded and not edited, and a part of a text in pieces.
+    void cutUndoRedoPaste_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole, loaded, UTF-8") << kUtf8 << false << true;
+        QTest::newRow("part, in pieces, UTF-8") << kUtf8 << true << false;
+        QTest::newRow("part, loaded, code page") << kCodePage << false << false;
+        QTest::newRow("whole, in pieces, code page") << kCodePage << true << true;
+    }
+    void cutUndoRedoPaste() {
+        QFETCH(int, encoding);
+        QFETCH(bool, edited);
+        QFETCH(bool, whole);
+        View v(MixedText(qsizetype{64} << 10, encoding == kUtf8), encoding);
+        if (edited) {
+            v.w.SetSelection(v.w.Buffer().LineStart(3), v.w.Buffer().LineStart(3));
+            v.w.ReplaceSelection("inserted\r\n");
+            v.w.SetSelection(1, 1);
+            v.w.ReplaceSelection("x");
+        }
+        const QByteArray before = v.Text();
+        const qsizetype from = whole ? 0 : v.w.Buffer().LineStart(2);
+        const qsizetype to = whole ? before.size() : v.w.Buffer().LineStart(6);
+        const QByteArray cut = before.mid(from, to - from);
+        const QString onClipboard = TextRules::ForDisplay(cut, static_cast<Encoding>(encoding));
+        v.w.SetSelection(from, to);
+        v.w.Cut();
+        const QByteArray after = QByteArray(before).remove(from, to - from);
+        CheckTextAndClipboard(v, after, onClipboard);
+        v.w.Undo();
+        CheckTextAndClipboard(v, before, onClipboard);
+        QCOMPARE(v.w.SelectionStart(), from);
+        QCOMPARE(v.w.SelectionEnd(), to);
+        v.w.Redo();
+        CheckTextAndClipboard(v, after, onClipboard);
+        v.w.Paste();
+        CheckTextAndClipboard(v, before, onClipboard);
+        v.w.Undo();
+        v.w.Undo();
+        CheckTextAndClipboard(v, before, onClipboard);
     }
 
     // A few MiB of every kind of character, copied and pasted into a new document, come back

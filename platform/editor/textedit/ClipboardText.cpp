@@ -21,8 +21,15 @@ ClipboardText::ClipboardText(QByteArray bytes, TextEncoding::Encoding encoding)
 
 void ClipboardText::Offer(const TextBuffer& buffer, qsizetype from, qsizetype to,
                           TextEncoding::Encoding encoding, QClipboard::Mode mode) {
-    QByteArray bytes =
-        from == 0 && to == buffer.Size() ? buffer.Text() : buffer.Read(from, to - from);
+    Offer(BytesOf(buffer, from, to), encoding, mode);
+}
+
+QByteArray ClipboardText::BytesOf(const TextBuffer& buffer, qsizetype from, qsizetype to) {
+    return from == 0 && to == buffer.Size() ? buffer.Text() : buffer.Read(from, to - from);
+}
+
+void ClipboardText::Offer(QByteArray bytes, TextEncoding::Encoding encoding,
+                          QClipboard::Mode mode) {
     auto data = std::make_unique<ClipboardText>(std::move(bytes), encoding);
     QGuiApplication::clipboard()->setMimeData(data.release(), mode);  // the clipboard owns it
 }

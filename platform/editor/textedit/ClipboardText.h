@@ -26,6 +26,10 @@ class ClipboardText : public QMimeData {
     // copy of the bytes.
     static void Offer(const TextBuffer& buffer, qsizetype from, qsizetype to,
                       TextEncoding::Encoding encoding, QClipboard::Mode mode);
+    // The same in two steps, for a caller that keeps the bytes too (a cut, for its undo): the
+    // bytes a copy of [from, to) takes, and those bytes put on the clipboard, shared.
+    static QByteArray BytesOf(const TextBuffer& buffer, qsizetype from, qsizetype to);
+    static void Offer(QByteArray bytes, TextEncoding::Encoding encoding, QClipboard::Mode mode);
 
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;

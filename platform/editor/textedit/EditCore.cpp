@@ -41,9 +41,9 @@ void EditCore::SetSelection(qsizetype anchor, qsizetype caret) {
 }
 
 bool EditCore::Replace(qsizetype from, qsizetype to, const QByteArray& bytes,
-                       EditHistory::Kind kind) {
+                       EditHistory::Kind kind, const QByteArray* removed) {
     if (from >= to && bytes.isEmpty()) return false;  // nothing changes
-    Apply(from, to - from, bytes, Source::Edit, kind);
+    Apply(from, to - from, bytes, Source::Edit, kind, removed);
     return true;
 }
 
@@ -117,7 +117,7 @@ bool EditCore::Redo() {
 }
 
 void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
-                     EditHistory::Kind kind) {
+                     EditHistory::Kind kind, const QByteArray* known) {
     // What needs memory first: running out of it leaves the text, the history and the
     // selection exactly as they were. The buffer's change is all or nothing too, and what
     // comes after it cannot fail.
@@ -125,8 +125,11 @@ void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted
     try {
         // An undo or redo finds the bytes it replaces in the history: reading them again
         // would copy the whole span.
+        // A caller that holds them gives them too (shared, not copied).
+        Q_ASSERT(!known || known->size() == length);
         const QByteArray removed = source == Source::Undo   ? history_.NextUndo().inserted
                                    : source == Source::Redo ? history_.NextRedo().removed
+                                   : known                  ? *known
                                                             : buffer_.Read(pos, length);
         edit = Edit{pos, removed, inserted, anchor_, caret_};
         if (source == Source::Edit) history_.PrepareRecord(edit, kind);

@@ -36,8 +36,10 @@ class EditCore {
     void SetSelection(qsizetype anchor, qsizetype caret);
 
     // Replaces [from, to) by bytes whose breaks are CR LF, as a change of that kind; false
-    // when nothing changes.
-    bool Replace(qsizetype from, qsizetype to, const QByteArray& bytes, EditHistory::Kind kind);
+    // when nothing changes. `removed`: the bytes of [from, to) when the caller holds them
+    // already, kept by the history as they are rather than read again.
+    bool Replace(qsizetype from, qsizetype to, const QByteArray& bytes, EditHistory::Kind kind,
+                 const QByteArray* removed = nullptr);
     // The same, but the change cannot be undone, and the history is cleared (its positions
     // would be stale).
     bool ReplaceUnrecorded(qsizetype from, qsizetype to, const QByteArray& bytes);
@@ -80,7 +82,8 @@ class EditCore {
     enum class Source { Edit, Unrecorded, Undo, Redo };
     // The one way the text changes.
     void Apply(qsizetype pos, qsizetype length, const QByteArray& inserted, Source source,
-               EditHistory::Kind kind = EditHistory::Kind::Other);
+               EditHistory::Kind kind = EditHistory::Kind::Other,
+               const QByteArray* known = nullptr);
     ByteMatch FindMatch(const BytePattern& pattern, qsizetype from, qsizetype to,
                         bool wholeWord) const;
     // Every non-overlapping match in turn, while `more` returns true (SpanSearch).

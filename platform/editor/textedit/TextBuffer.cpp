@@ -1,6 +1,7 @@
 #include "platform/editor/textedit/TextBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -88,9 +89,9 @@ QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) { return Normaliz
 
 int TextBuffer::CharLength(qsizetype pos) const {
     if (!utf8_ || pos >= size_ || static_cast<unsigned char>(At(pos)) < 0x80) return 1;
-    const QByteArray bytes = Read(pos, 4);
-    return std::max(
-        1, TextEncoding::Utf8SequenceLength(bytes.constData(), bytes.constData() + bytes.size()));
+    std::array<char, 4> bytes{};
+    const qsizetype n = CopyOut(pos, bytes.data(), 4);
+    return std::max(1, TextEncoding::Utf8SequenceLength(bytes.data(), bytes.data() + n));
 }
 
 qsizetype TextBuffer::CharStartBefore(qsizetype pos) const {
@@ -118,7 +119,9 @@ char32_t TextBuffer::CharAt(qsizetype pos, int* length) const {
     const auto lead = static_cast<unsigned char>(At(pos));
     if (!utf8_ || lead < 0x80) return lead;
     if (n == 1) return QChar::ReplacementCharacter;
-    return TextEncoding::DecodeUtf8(Read(pos, n).constData(), n);
+    std::array<char, 4> bytes{};
+    CopyOut(pos, bytes.data(), n);
+    return TextEncoding::DecodeUtf8(bytes.data(), n);
 }
 
 bool TextBuffer::IsWordAt(qsizetype pos) const {
@@ -158,12 +161,28 @@ QByteArray TextBuffer::Text() const {
     return Read(0, size_);
 }
 
-char TextBuffer::At(qsizetype pos) const {
-    for (const Piece& p : pieces_) {
-        if (pos < p.length) return PieceData(p)[pos];
-        pos -= p.length;
+size_t TextBuffer::FindPiece(qsizetype pos) const {
+    const size_t last = lastPiece_;
+    if (last < pieces_.size()) {
+        if (last + 1 < pieces_.size() && pos >= pieces_[last + 1].at &&
+            pos - pieces_[last + 1].at < pieces_[last + 1].length)
+            return lastPiece_ = last + 1;
+        if (last > 0 && pos >= pieces_[last - 1].at && pos < pieces_[last].at)
+            return lastPiece_ = last - 1;
     }
-    return 0;
+    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), pos,
+                                        [](qsizetype v, const Piece& p) { return v < p.at; });
+    return lastPiece_ = static_cast<size_t>(after - pieces_.begin()) - 1;
+}
+
+qsizetype TextBuffer::CopyOut(qsizetype pos, char* dst, qsizetype n) const {
+    qsizetype copied = 0;
+    ForEachSpan(pos, n, [&](const char* data, qsizetype size) {
+        std::memcpy(dst + copied, data, static_cast<size_t>(size));
+        copied += size;
+        return true;
+    });
+    return copied;
 }
 
 QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {
@@ -195,20 +214,15 @@ void TextBuffer::Compact() const {
 }
 
 size_t TextBuffer::SplitAt(qsizetype pos) {
-    qsizetype at = 0;
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-        Piece& p = pieces_[i];
-        if (pos == at) return i;
-        if (pos < at + p.length) {
-            const qsizetype head = pos - at;
-            Piece tail{p.added, p.start + head, p.length - head};
-            p.length = head;
-            pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
-            return i + 1;
-        }
-        at += p.length;
-    }
-    return pieces_.size();
+    if (pos >= size_) return pieces_.size();
+    const size_t i = PieceIndexOf(pos);
+    Piece& p = pieces_[i];
+    if (pos == p.at) return i;
+    const qsizetype head = pos - p.at;
+    const Piece tail{p.added, p.start + head, p.length - head, pos};
+    p.length = head;
+    pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+    return i + 1;
 }
 
 void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& bytes) {
@@ -229,24 +243,27 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
+    size_t at = SplitAt(pos);
     if (length > 0) {
-        const size_t first = SplitAt(pos);
         const size_t last = SplitAt(pos + length);
-        pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
+        pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
                       pieces_.begin() + static_cast<std::ptrdiff_t>(last));
     }
     if (!bytes.isEmpty()) {
-        const size_t at = SplitAt(pos);
         // Typing extends the piece that the last insertion made.
         if (at > 0 && pieces_[at - 1].added &&
             pieces_[at - 1].start + pieces_[at - 1].length == added_.size()) {
             pieces_[at - 1].length += bytes.size();
         } else {
             pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
-                           Piece{true, added_.size(), bytes.size()});
+                           Piece{true, added_.size(), bytes.size(), pos});
+            ++at;
         }
         added_.append(bytes);
     }
+    // The pieces after the change move by its difference in size.
+    const qsizetype shift = bytes.size() - length;
+    for (size_t i = at; i < pieces_.size(); ++i) pieces_[i].at += shift;
     size_ += bytes.size() - length;
     UpdateLines(pos, length, bytes.size(), newStarts);
     if (pieces_.size() > kMaxPieces) {

@@ -32,7 +32,11 @@ class TextBuffer {
     QByteArray Text() const;
     qsizetype Size() const { return size_; }
 
-    char At(qsizetype pos) const;
+    char At(qsizetype pos) const {
+        if (static_cast<size_t>(pos) >= static_cast<size_t>(size_)) return 0;  // or negative
+        const Piece& p = pieces_[PieceIndexOf(pos)];
+        return PieceData(p)[pos - p.at];
+    }
     // The bytes of [pos, pos + length), clipped to the text.
     QByteArray Read(qsizetype pos, qsizetype length) const;
     // The loaded text that the pieces not inserted since refer to. Never written in place (a
@@ -47,18 +51,14 @@ class TextBuffer {
     void ForEachSpan(qsizetype pos, qsizetype length, F&& f) const {
         pos = std::clamp<qsizetype>(pos, 0, size_);
         length = std::clamp<qsizetype>(length, 0, size_ - pos);
-        qsizetype at = 0;  // start of the current piece
-        for (const Piece& p : pieces_) {
-            if (length == 0) return;
-            const qsizetype end = at + p.length;
-            if (pos < end) {
-                const qsizetype from = pos - at;
-                const qsizetype n = std::min(length, p.length - from);
-                if (!f(PieceData(p) + from, n)) return;
-                pos += n;
-                length -= n;
-            }
-            at = end;
+        if (length == 0) return;
+        for (size_t i = PieceIndexOf(pos); length > 0; ++i) {
+            const Piece& p = pieces_[i];
+            const qsizetype from = pos - p.at;
+            const qsizetype n = std::min(length, p.length - from);
+            if (!f(PieceData(p) + from, n)) return;
+            pos += n;
+            length -= n;
         }
     }
 
@@ -99,11 +99,26 @@ class TextBuffer {
         bool added;
         qsizetype start;
         qsizetype length;
+        qsizetype at = 0;  // where the piece begins in the text
     };
 
     const char* PieceData(const Piece& p) const {
         return (p.added ? added_.constData() : original_.constData()) + p.start;
     }
+    // The piece holding pos, 0 <= pos < Size(): the one found last or its neighbour, as a run
+    // of reads moves along the text, else found by halving.
+    size_t PieceIndexOf(qsizetype pos) const {
+        const size_t last = lastPiece_;
+        if (last < pieces_.size()) {
+            const Piece& p = pieces_[last];
+            if (static_cast<size_t>(pos - p.at) < static_cast<size_t>(p.length)) return last;
+        }
+        return FindPiece(pos);
+    }
+    // The same when the piece found last does not hold pos.
+    size_t FindPiece(qsizetype pos) const;
+    // Copies up to n bytes from pos into dst, clipped to the text; returns how many.
+    qsizetype CopyOut(qsizetype pos, char* dst, qsizetype n) const;
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
     size_t SplitAt(qsizetype pos);
     void Compact() const;
@@ -118,6 +133,7 @@ class TextBuffer {
     mutable QByteArray original_;
     mutable QByteArray added_;
     mutable std::vector<Piece> pieces_;
+    mutable size_t lastPiece_ = 0;  // the piece PieceIndexOf found last
     qsizetype size_ = 0;
 
     // starts_[i] + (i >= pendingFrom_ ? pendingDelta_ : 0) is the start of line i. The shift

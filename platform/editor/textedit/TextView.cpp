@@ -109,8 +109,9 @@ void TextView::Insert(const QByteArray& bytes, EditHistory::Kind kind) {
     EnsureCaretVisible();
 }
 
-void TextView::DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind) {
-    if (!core_.Replace(from, to, QByteArray(), kind)) return;
+void TextView::DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind,
+                           const QByteArray* removed) {
+    if (!core_.Replace(from, to, QByteArray(), kind, removed)) return;
     stickyX_ = -1;
     EnsureCaretVisible();
 }
@@ -138,8 +139,12 @@ qsizetype TextView::ReplaceAll(const QByteArray& pattern, const QByteArray& repl
 
 void TextView::Cut() {
     if (!core_.HasSelection()) return;
-    Copy();
-    DeleteRange(SelectionStart(), SelectionEnd(), EditHistory::Kind::Other);
+    const qsizetype from = SelectionStart();
+    const qsizetype to = SelectionEnd();
+    // The clipboard and the undo of the cut share one copy of the bytes.
+    const QByteArray bytes = ClipboardText::BytesOf(Buffer(), from, to);
+    ClipboardText::Offer(bytes, encoding_, QClipboard::Clipboard);
+    DeleteRange(from, to, EditHistory::Kind::Other, &bytes);
 }
 
 void TextView::Copy() const {

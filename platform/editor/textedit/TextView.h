@@ -116,7 +116,9 @@ class TextView : public QAbstractScrollArea {
     // method, lays out again from the change on, and restarts the caret's blink.
     void Changed(qsizetype pos, const QByteArray& removed, const QByteArray& inserted);
     void Insert(const QByteArray& bytes, EditHistory::Kind kind);
-    void DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind);
+    // `removed`: the bytes of [from, to) when they are at hand (EditCore::Replace).
+    void DeleteRange(qsizetype from, qsizetype to, EditHistory::Kind kind,
+                     const QByteArray* removed = nullptr);
     // Deletes the selection if there is one, otherwise [from, to) as a change of that kind.
     void DeleteSelectionOr(qsizetype from, qsizetype to, EditHistory::Kind kind);
     void InsertFromOutside(const QString& text, EditHistory::Kind kind);
