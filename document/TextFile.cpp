@@ -12,6 +12,7 @@
 
 #include "document/FileForm.h"
 #include "platform/Exception.h"
+#include "platform/HugePages.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
@@ -35,6 +36,8 @@ constexpr qsizetype kReadChunk = 1 << 20;
 // Reads to the end; false on a read error.
 bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
     out.resize(sizeHint > 0 ? sizeHint : kReadChunk);
+    // Advised before the read touches it: a large file then faults in far fewer pages.
+    PreferHugePages(out.data(), out.size());
     qsizetype filled = 0;
     for (;;) {
         if (filled == out.size()) out.resize(out.size() + kReadChunk);

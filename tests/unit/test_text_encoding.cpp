@@ -206,6 +206,50 @@ class TextEncodingTest : public QObject {
             TextEncoding::Utf8SequenceLength(bytes.constData(), bytes.constData() + bytes.size()),
             length);
     }
+
+    // Valid and stray bytes are counted the same wherever they fall: at every offset across
+    // the blocks the scan reads at once, among ASCII or among characters that straddle them,
+    // followed by more text or ending it.
+    void scanCountsWhereverTheBytesFall_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("stray");
+        QTest::addColumn<int>("multiByte");
+        using B = QByteArray;
+        QTest::newRow("two") << B("\xC3\xA9") << 0 << 1;
+        QTest::newRow("three") << B("\xE4\xB8\xAD") << 0 << 1;
+        QTest::newRow("four") << B("\xF0\x9F\x98\x80") << 0 << 1;
+        QTest::newRow("last before surrogates") << B("\xED\x9F\xBF") << 0 << 1;
+        QTest::newRow("U+10FFFF") << B("\xF4\x8F\xBF\xBF") << 0 << 1;
+        QTest::newRow("cut short") << B("\xE4\xB8") << 2 << 0;
+        QTest::newRow("lone continuation") << B("\x80") << 1 << 0;
+        QTest::newRow("overlong two") << B("\xC1\xBF") << 2 << 0;
+        QTest::newRow("overlong three") << B("\xE0\x9F\xBF") << 3 << 0;
+        QTest::newRow("overlong four") << B("\xF0\x8F\xBF\xBF") << 4 << 0;
+        QTest::newRow("surrogate") << B("\xED\xA0\x80") << 3 << 0;
+        QTest::newRow("beyond U+10FFFF") << B("\xF4\x90\x80\x80") << 4 << 0;
+        QTest::newRow("F5") << B("\xF5\x80\x80\x80") << 4 << 0;
+        QTest::newRow("stray between") << B("\xC3\xA9\xE9\xC3\xA9") << 1 << 2;
+    }
+    void scanCountsWhereverTheBytesFall() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, stray);
+        QFETCH(int, multiByte);
+        const QByteArray han("\xE4\xB8\xAD");  // three bytes: they straddle every boundary
+        for (const bool amongHan : {false, true}) {
+            for (const bool last : {false, true}) {
+                for (int offset = 0; offset < 200; ++offset) {
+                    const QByteArray before =
+                        amongHan ? han.repeated(offset) : QByteArray(offset, 'a');
+                    const QByteArray after = last ? QByteArray() : before + QByteArray(150, 'a');
+                    const QByteArray text = before + bytes + after;
+                    const int padding = amongHan ? (last ? offset : 2 * offset) : 0;
+                    const auto scan = TextEncoding::ScanUtf8(text.constData(), text.size());
+                    QCOMPARE(scan.stray, stray);
+                    QCOMPARE(scan.multiByte, multiByte + padding);
+                }
+            }
+        }
+    }
 };
 
 QUILLET_TEST_MAIN(TextEncodingTest)

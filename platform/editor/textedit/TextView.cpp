@@ -38,6 +38,8 @@ void TextView::MeasureFont() {
 }
 
 void TextView::SetEncoding(TextEncoding::Encoding encoding) {
+    // The same encoding again changes no row: a large text is not counted anew.
+    if (encoding == encoding_) return;
     encoding_ = encoding;
     core_.SetUtf8(encoding != TextEncoding::Encoding::Windows1252);
     layout_.Reset();
