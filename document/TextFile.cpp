@@ -89,9 +89,10 @@ DocumentText LoadDocumentFile(const QString& path) {
         QByteArray bytes = ReadFileBytes(path);
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
         bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
-        const LineBreakCounts counts = CountLineBreaks(bytes);
+        std::vector<qsizetype> lineStarts;
+        const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
         MakeLineBreaksCrLf(bytes, counts);
-        return {bytes, MostFrequentLineBreak(counts), encoding};
+        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts)};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);
@@ -103,7 +104,10 @@ QByteArray LoadTextFile(const QString& path) { return LoadDocumentFile(path).tex
 DocumentText LoadAboutText(const QString& path) {
     DocumentText document = LoadDocumentFile(path);
     const qsizetype nul = document.text.indexOf('\0');
-    if (nul >= 0) document.text.truncate(nul);
+    if (nul >= 0) {
+        document.text.truncate(nul);
+        document.lineStarts.clear();  // found for the whole file
+    }
     return document;
 }
 
