@@ -1,8 +1,11 @@
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,6 +25,10 @@ constexpr qsizetype kUtf16MarkSize = 2;
 constexpr qsizetype kBytesPerStray = qsizetype{16} * 1024;
 constexpr qsizetype kMultiBytePerStray = 8;
 constexpr qsizetype kScanBlock = qsizetype{64} * 1024;
+// Still undecided after this much and UTF-8 so far, a large file is scanned to its end in parts
+// side by side.
+constexpr qsizetype kScanAlone = qsizetype{1} << 20;
+constexpr qsizetype kScanParts = 4;
 
 bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype size) {
     return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size_t(size)) == 0;
@@ -223,6 +230,43 @@ const char* ScanUtf8Block(const char* p, const char* stop, const char* end,
 #else
     return ScanUtf8Sequences(p, stop, end, scan, high);
 #endif
+}
+
+// Counts the sequences of [p, end) as one scan from p would, in parts on threads of their own.
+// A part starts at a byte that is no continuation: any scan from before reaches that byte, since
+// a sequence holds no such byte but its first, so the parts' counts add up.
+TextEncoding::Utf8Scan ScanUtf8InParts(const char* p, const char* end) {
+    std::array<const char*, kScanParts + 1> starts{};
+    starts[0] = p;
+    for (qsizetype i = 1; i < kScanParts; ++i) {
+        const char* s =
+            std::max(starts[static_cast<size_t>(i - 1)], p + (end - p) * i / kScanParts);
+        while (s < end && IsContinuation(static_cast<unsigned char>(*s))) ++s;
+        starts[static_cast<size_t>(i)] = s;
+    }
+    starts[kScanParts] = end;
+    std::array<TextEncoding::Utf8Scan, kScanParts> scans{};
+    const auto scanPart = [&](size_t i) {
+        qsizetype high = 0;
+        ScanUtf8Block(starts[i], starts[i + 1], end, scans[i], high);
+    };
+    std::array<std::thread, kScanParts - 1> threads;
+    size_t started = 0;
+    try {
+        for (; started < threads.size(); ++started)
+            threads[started] = std::thread(scanPart, started + 1);
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest is scanned here.
+    }
+    scanPart(0);
+    for (size_t i = started + 1; i < kScanParts; ++i) scanPart(i);
+    for (size_t i = 0; i < started; ++i) threads[i].join();
+    TextEncoding::Utf8Scan total;
+    for (const TextEncoding::Utf8Scan& part : scans) {
+        total.multiByte += part.multiByte;
+        total.stray += part.stray;
+    }
+    return total;
 }
 
 // UTF-8 apart from at most a few stray bytes: the rule that tells it from Windows-1252. The
@@ -427,6 +471,15 @@ FileEncoding DetectEncoding(const QByteArray& file) {
     Utf8Scan scan;
     qsizetype highSeen = 0;
     for (const char* p = begin; p < end && highSeen < highTotal;) {
+        if (p - begin >= kScanAlone && end - p > kScanAlone &&
+            scan.multiByte >= kMultiBytePerStray * scan.stray) {
+            // UTF-8 so far, but not for certain: the rest is counted to its end, as fast as may
+            // be. (Windows-1252 is told by its first stray bytes, and on its own.)
+            const TextEncoding::Utf8Scan rest = ScanUtf8InParts(p, end);
+            scan.multiByte += rest.multiByte;
+            scan.stray += rest.stray;
+            break;
+        }
         p = ScanUtf8Block(p, end - p > kScanBlock ? p + kScanBlock : end, end, scan, highSeen);
         const qsizetype highLeft = highTotal - highSeen;
         // UTF-8 for certain: were every byte above 0x7F left a stray one, the valid multi-byte
