@@ -140,9 +140,8 @@ Utf8Window WindowAt(const char* p) {
         return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
                              _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
     };
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const int shift = 16 * i;
+    for (int shift = 0; shift < 64; shift += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
         const auto bits = [shift](__m128i m) {
             return static_cast<quint64>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
         };
