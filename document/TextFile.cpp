@@ -12,6 +12,7 @@
 
 #include "document/FileForm.h"
 #include "platform/Exception.h"
+#include "platform/HugePages.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
@@ -35,6 +36,8 @@ constexpr qsizetype kReadChunk = 1 << 20;
 // Reads to the end; false on a read error.
 bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
     out.resize(sizeHint > 0 ? sizeHint : kReadChunk);
+    // Advised before the read touches it: a large file then faults in far fewer pages.
+    PreferHugePages(out.data(), out.size());
     qsizetype filled = 0;
     for (;;) {
         if (filled == out.size()) out.resize(out.size() + kReadChunk);
@@ -86,9 +89,10 @@ DocumentText LoadDocumentFile(const QString& path) {
         QByteArray bytes = ReadFileBytes(path);
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
         bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
-        const LineBreakCounts counts = CountLineBreaks(bytes);
+        std::vector<qsizetype> lineStarts;
+        const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
         MakeLineBreaksCrLf(bytes, counts);
-        return {bytes, MostFrequentLineBreak(counts), encoding};
+        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts)};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);
@@ -100,7 +104,10 @@ QByteArray LoadTextFile(const QString& path) { return LoadDocumentFile(path).tex
 DocumentText LoadAboutText(const QString& path) {
     DocumentText document = LoadDocumentFile(path);
     const qsizetype nul = document.text.indexOf('\0');
-    if (nul >= 0) document.text.truncate(nul);
+    if (nul >= 0) {
+        document.text.truncate(nul);
+        document.lineStarts.clear();  // found for the whole file
+    }
     return document;
 }
 

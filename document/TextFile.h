@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 #include "document/FileForm.h"
 #include "platform/LineBreaks.h"
@@ -29,6 +30,7 @@ struct DocumentText {
     QByteArray text;  // every break CR LF
     LineBreak lineBreak = LineBreak::Lf;
     TextEncoding::FileEncoding encoding;
+    std::vector<qsizetype> lineStarts;  // where each line of `text` starts, for the editor
 };
 
 // A document file: its encoding, its bytes in the buffer form of it with the line breaks made

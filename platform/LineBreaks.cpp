@@ -1,7 +1,12 @@
 #include "platform/LineBreaks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -109,6 +114,45 @@ LineBreakCounts CountLineBreaks(const QByteArray& bytes) {
     counts.lf = lfs - counts.crLf;
     for (const char* p = begin; (p = Find(p, end, '\r')) != end; ++p) {
         if (p + 1 == end || p[1] != '\n') ++counts.cr;
+    }
+    return counts;
+}
+
+LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>& crLfStarts) {
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    LineBreakCounts counts;
+    crLfStarts.clear();
+    crLfStarts.reserve(static_cast<size_t>(bytes.size() / 64 + 1));
+    crLfStarts.push_back(0);
+    qsizetype grown = 0;       // bytes the breaks so far gain as CR LF
+    const char* next = begin;  // the start of the line after the last break taken
+    const auto take = [&](const char* at) {
+        if (at < next) return;  // the LF of a CR LF taken already
+        const int length = LineBreakLength(at, end);
+        if (length == 2) {
+            ++counts.crLf;
+        } else {
+            ++(*at == '\r' ? counts.cr : counts.lf);
+            ++grown;
+        }
+        next = at + length;
+        crLfStarts.push_back(next - begin + grown);
+    };
+    const char* p = begin;
+#if defined(__SSE2__)
+    // Both break bytes sixteen at a time: one pass, however the lines end.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        for (; mask != 0; mask &= mask - 1) take(p + std::countr_zero(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n') take(p);
     }
     return counts;
 }

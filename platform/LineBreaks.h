@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <vector>
 
 // The line breaks of a text file. The editor holds every break as CR LF; a file keeps the
 // style it came with, so a shell script stays LF and a file from another system stays CR LF.
@@ -26,6 +27,9 @@ int LineBreakLength(const Char* p, const Char* end) {
 }
 
 LineBreakCounts CountLineBreaks(const QByteArray& bytes);
+// The same, and in the same pass where each line will start once every break is made CR LF
+// (the first line's start, 0, included), for the editor's line index.
+LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>& crLfStarts);
 
 // The style a file is saved in: its most frequent kind of break, and LF, the convention of
 // this system, for a file without any break. A tie goes to LF, then CR LF.

@@ -1,8 +1,11 @@
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,6 +25,10 @@ constexpr qsizetype kUtf16MarkSize = 2;
 constexpr qsizetype kBytesPerStray = qsizetype{16} * 1024;
 constexpr qsizetype kMultiBytePerStray = 8;
 constexpr qsizetype kScanBlock = qsizetype{64} * 1024;
+// Still undecided after this much and UTF-8 so far, a large file is scanned to its end in parts
+// side by side.
+constexpr qsizetype kScanAlone = qsizetype{1} << 20;
+constexpr qsizetype kScanParts = 4;
 
 bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype size) {
     return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size_t(size)) == 0;
@@ -95,10 +102,9 @@ qsizetype CountHighBytes(const char* p, const char* end) {
     return count;
 }
 
-// Scans the sequences that start in [p, stop), which may end as far as end; returns where the
-// next one starts. `high` counts the bytes above 0x7F scanned.
-const char* ScanUtf8Block(const char* p, const char* stop, const char* end,
-                          TextEncoding::Utf8Scan& scan, qsizetype& high) {
+// Scans the sequences that start in [p, stop) one by one, as ScanUtf8Block does.
+const char* ScanUtf8Sequences(const char* p, const char* stop, const char* end,
+                              TextEncoding::Utf8Scan& scan, qsizetype& high) {
     for (p = SkipAscii(p, stop); p < stop; p = SkipAscii(p, stop)) {
         const int length = TextEncoding::Utf8SequenceLength(p, end);
         if (length == 0) {
@@ -112,6 +118,154 @@ const char* ScanUtf8Block(const char* p, const char* stop, const char* end,
         }
     }
     return p;
+}
+
+#if defined(__SSE2__)
+// The bytes of a 64-byte window by what they may be in UTF-8, one bit a byte.
+struct Utf8Window {
+    quint64 high = 0;                        // above 0x7F
+    quint64 cont = 0;                        // 80..BF
+    quint64 lead = 0;                        // C2..F4: starts a sequence of two to four bytes
+    quint64 lead34 = 0;                      // E0..F4: of three or four
+    quint64 lead4 = 0;                       // F0..F4: of four
+    quint64 bad = 0;                         // C0, C1, F5..FF: never in UTF-8
+    quint64 e0 = 0, ed = 0, f0 = 0, f4 = 0;  // leads whose second byte has a narrower range
+    quint64 below90 = 0, belowA0 = 0;        // 80..8F, 80..9F
+};
+
+Utf8Window WindowAt(const char* p) {
+    Utf8Window w;
+    // Signed bytes: 0x80..0xFF are -128..-1.
+    const auto in = [](__m128i v, int low, int high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    for (int shift = 0; shift < 64; shift += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
+        const auto bits = [shift](__m128i m) {
+            return static_cast<quint64>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+        };
+        const quint64 high = bits(v);
+        if (high == 0) continue;
+        w.high |= high;
+        w.cont |= bits(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
+        const quint64 lead2 = bits(in(v, -62, -33));
+        const quint64 lead3 = bits(in(v, -32, -17));
+        const quint64 lead4 = bits(in(v, -16, -12));
+        w.lead |= lead2 | lead3 | lead4;
+        w.lead34 |= lead3 | lead4;
+        w.lead4 |= lead4;
+        if ((lead3 | lead4) != 0) {
+            w.e0 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))));
+            w.ed |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+            w.f0 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xF0))));
+            w.f4 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xF4))));
+        }
+        w.below90 |= bits(_mm_cmplt_epi8(v, _mm_set1_epi8(-112)));
+        w.belowA0 |= bits(_mm_cmplt_epi8(v, _mm_set1_epi8(-96)));
+    }
+    w.bad = w.high & ~w.cont & ~w.lead;
+    return w;
+}
+
+// Whether the window is valid UTF-8 after `before`, the window ahead of it: every byte after a
+// lead the continuation it needs, no other continuation, and no byte UTF-8 never holds.
+bool ValidAfter(const Utf8Window& w, const Utf8Window& before) {
+    const auto next = [](quint64 m, quint64 prior, int n) { return m << n | prior >> (64 - n); };
+    const quint64 expected = next(w.lead, before.lead, 1) | next(w.lead34, before.lead34, 2) |
+                             next(w.lead4, before.lead4, 3);
+    const quint64 wrong = w.bad | (w.cont ^ expected) | (next(w.e0, before.e0, 1) & w.belowA0) |
+                          (next(w.ed, before.ed, 1) & ~w.belowA0) |
+                          (next(w.f0, before.f0, 1) & w.below90) |
+                          (next(w.f4, before.f4, 1) & ~w.below90);
+    return wrong == 0;
+}
+
+// The bits set, without a call out where the processor has no instruction for it.
+int BitCount(quint64 x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// Valid UTF-8, the usual case, 64 bytes a step from p towards stop: each window counted by its
+// leads and high bytes, as the sequence by sequence scan would count it. Returns where that
+// scan is to go on: the start of a sequence, the window's end or before.
+const char* ScanValidUtf8(const char* p, const char* stop, TextEncoding::Utf8Scan& scan,
+                          qsizetype& high) {
+    Utf8Window before;
+    while (stop - p >= 64) {
+        const Utf8Window w = WindowAt(p);
+        if (!ValidAfter(w, before)) break;
+        scan.multiByte += BitCount(w.lead);
+        high += BitCount(w.high);
+        before = w;
+        p += 64;
+    }
+    // A sequence still open at the last window's end is left to the sequence scan, uncounted.
+    if (((before.lead >> 63) | (before.lead34 >> 62) | (before.lead4 >> 61)) != 0) {
+        const int back = std::countl_zero(before.lead) + 1;
+        p -= back;
+        --scan.multiByte;
+        high -= back;
+    }
+    return p;
+}
+#endif
+
+// Scans the sequences that start in [p, stop), which may end as far as end; returns where the
+// next one starts. `high` counts the bytes above 0x7F scanned.
+const char* ScanUtf8Block(const char* p, const char* stop, const char* end,
+                          TextEncoding::Utf8Scan& scan, qsizetype& high) {
+#if defined(__SSE2__)
+    // Sequence by sequence only around what is not valid, a few windows at a time.
+    constexpr qsizetype kSlowPart = 128;
+    while (p < stop) {
+        p = ScanValidUtf8(p, stop, scan, high);
+        p = ScanUtf8Sequences(p, stop - p > kSlowPart ? p + kSlowPart : stop, end, scan, high);
+    }
+    return p;
+#else
+    return ScanUtf8Sequences(p, stop, end, scan, high);
+#endif
+}
+
+// Counts the sequences of [p, end) as one scan from p would, in parts on threads of their own.
+// A part starts at a byte that is no continuation: any scan from before reaches that byte, since
+// a sequence holds no such byte but its first, so the parts' counts add up.
+TextEncoding::Utf8Scan ScanUtf8InParts(const char* p, const char* end) {
+    std::array<const char*, kScanParts + 1> starts{};
+    starts[0] = p;
+    for (qsizetype i = 1; i < kScanParts; ++i) {
+        const char* s =
+            std::max(starts[static_cast<size_t>(i - 1)], p + (end - p) * i / kScanParts);
+        while (s < end && IsContinuation(static_cast<unsigned char>(*s))) ++s;
+        starts[static_cast<size_t>(i)] = s;
+    }
+    starts[kScanParts] = end;
+    std::array<TextEncoding::Utf8Scan, kScanParts> scans{};
+    const auto scanPart = [&](size_t i) {
+        qsizetype high = 0;
+        ScanUtf8Block(starts[i], starts[i + 1], end, scans[i], high);
+    };
+    std::array<std::thread, kScanParts - 1> threads;
+    size_t started = 0;
+    try {
+        for (; started < threads.size(); ++started)
+            threads[started] = std::thread(scanPart, started + 1);
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest is scanned here.
+    }
+    scanPart(0);
+    for (size_t i = started + 1; i < kScanParts; ++i) scanPart(i);
+    for (size_t i = 0; i < started; ++i) threads[i].join();
+    TextEncoding::Utf8Scan total;
+    for (const TextEncoding::Utf8Scan& part : scans) {
+        total.multiByte += part.multiByte;
+        total.stray += part.stray;
+    }
+    return total;
 }
 
 // UTF-8 apart from at most a few stray bytes: the rule that tells it from Windows-1252. The
@@ -316,6 +470,15 @@ FileEncoding DetectEncoding(const QByteArray& file) {
     Utf8Scan scan;
     qsizetype highSeen = 0;
     for (const char* p = begin; p < end && highSeen < highTotal;) {
+        if (p - begin >= kScanAlone && end - p > kScanAlone &&
+            scan.multiByte >= kMultiBytePerStray * scan.stray) {
+            // UTF-8 so far, but not for certain: the rest is counted to its end, as fast as may
+            // be. (Windows-1252 is told by its first stray bytes, and on its own.)
+            const TextEncoding::Utf8Scan rest = ScanUtf8InParts(p, end);
+            scan.multiByte += rest.multiByte;
+            scan.stray += rest.stray;
+            break;
+        }
         p = ScanUtf8Block(p, end - p > kScanBlock ? p + kScanBlock : end, end, scan, highSeen);
         const qsizetype highLeft = highTotal - highSeen;
         // UTF-8 for certain: were every byte above 0x7F left a stray one, the valid multi-byte

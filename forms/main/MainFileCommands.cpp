@@ -97,8 +97,10 @@ void TMainForm::Open1Click() {
 }
 
 void TMainForm::LoadDocument(const QString& path) {
-    const DocumentText document = LoadDocumentFile(path);
-    RichEdit->SetText(document.text);
+    DocumentText document = LoadDocumentFile(path);
+    // The encoding first, so that the new text's rows are counted once, for its own bytes.
+    RichEdit->SetEncoding(document.encoding.encoding);
+    RichEdit->SetText(document.text, std::move(document.lineStarts));
     // Kept as given: a relative name is resolved against the current folder at each save.
     SetDocument(path, StripDirectory(path), document.lineBreak, document.encoding);
 }

@@ -87,6 +87,10 @@ int TRichEdit::TextLength() const { return static_cast<int>(edit_->Buffer().Size
 
 void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
 
+void TRichEdit::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
+    edit_->SetText(text, std::move(lineStarts));
+}
+
 void TRichEdit::Clear() { edit_->SetText(QByteArray()); }
 
 void TRichEdit::SetEncoding(TextEncoding::Encoding encoding) {

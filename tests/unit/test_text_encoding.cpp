@@ -1,6 +1,7 @@
 // Telling a file's encoding, the buffer form of its text and back, and text entering a
 // document in each encoding.
 #include <QTest>
+#include <cstring>
 
 #include "platform/TextEncoding.h"
 #include "tests/support/ByteCases.h"
@@ -46,6 +47,21 @@ QByteArray StrayThenMultiByte(int stray, int multiByte) {
 // The same the other way round: the stray bytes come last.
 QByteArray MultiByteThenStray(int multiByte, int stray) {
     return QByteArray("\xC3\xA9 ").repeated(multiByte) + QByteArray("caf\xE9 ").repeated(stray);
+}
+
+// 4 MiB of ASCII with `multiByte` two-byte characters spread over all of it and `stray` stray
+// bytes over all but its first 1.5 MiB: a large file that its start does not decide.
+QByteArray LargeWithStrayLater(int multiByte, int stray) {
+    constexpr qsizetype kSize = qsizetype{4} << 20;
+    constexpr qsizetype kClear = qsizetype{3} << 19;
+    QByteArray file(kSize, 'x');
+    const auto place = [&file](qsizetype at, const char* bytes, qsizetype n) {
+        while (file.mid(at - 1, n + 2) != QByteArray(n + 2, 'x')) ++at;  // apart from others
+        std::memcpy(file.data() + at, bytes, static_cast<size_t>(n));
+    };
+    for (int i = 0; i < multiByte; ++i) place(1 + (kSize - 8) * i / multiByte, "\xC3\xA9", 2);
+    for (int i = 0; i < stray; ++i) place(kClear + (kSize - kClear - 8) * i / stray, "\xE9", 1);
+    return file;
 }
 
 }  // namespace
@@ -117,6 +133,12 @@ class TextEncodingTest : public QObject {
             << B(1 << 20, 'x') + B("\xE9");
         QTest::newRow("a short ASCII file, its last byte a stray one")
             << B(100, 'x') + B("\xE9") << Encoding::Windows1252 << false << B(100, 'x') + B("\xE9");
+        QTest::newRow("a large file, eight characters to a stray byte")
+            << LargeWithStrayLater(3200, 400) << Encoding::Utf8 << false
+            << LargeWithStrayLater(3200, 400);
+        QTest::newRow("a large file, one character short")
+            << LargeWithStrayLater(3199, 400) << Encoding::Windows1252 << false
+            << LargeWithStrayLater(3199, 400);
         const QString text = QStringLiteral("h\u00E9\r\n\u4E2D\U0001F600");
         QTest::newRow("UTF-16 LE")
             << Utf16(text, false) << Encoding::Utf16Le << true << text.toUtf8();
@@ -205,6 +227,50 @@ class TextEncodingTest : public QObject {
         QCOMPARE(
             TextEncoding::Utf8SequenceLength(bytes.constData(), bytes.constData() + bytes.size()),
             length);
+    }
+
+    // Valid and stray bytes are counted the same wherever they fall: at every offset across
+    // the blocks the scan reads at once, among ASCII or among characters that straddle them,
+    // followed by more text or ending it.
+    void scanCountsWhereverTheBytesFall_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("stray");
+        QTest::addColumn<int>("multiByte");
+        using B = QByteArray;
+        QTest::newRow("two") << B("\xC3\xA9") << 0 << 1;
+        QTest::newRow("three") << B("\xE4\xB8\xAD") << 0 << 1;
+        QTest::newRow("four") << B("\xF0\x9F\x98\x80") << 0 << 1;
+        QTest::newRow("last before surrogates") << B("\xED\x9F\xBF") << 0 << 1;
+        QTest::newRow("U+10FFFF") << B("\xF4\x8F\xBF\xBF") << 0 << 1;
+        QTest::newRow("cut short") << B("\xE4\xB8") << 2 << 0;
+        QTest::newRow("lone continuation") << B("\x80") << 1 << 0;
+        QTest::newRow("overlong two") << B("\xC1\xBF") << 2 << 0;
+        QTest::newRow("overlong three") << B("\xE0\x9F\xBF") << 3 << 0;
+        QTest::newRow("overlong four") << B("\xF0\x8F\xBF\xBF") << 4 << 0;
+        QTest::newRow("surrogate") << B("\xED\xA0\x80") << 3 << 0;
+        QTest::newRow("beyond U+10FFFF") << B("\xF4\x90\x80\x80") << 4 << 0;
+        QTest::newRow("F5") << B("\xF5\x80\x80\x80") << 4 << 0;
+        QTest::newRow("stray between") << B("\xC3\xA9\xE9\xC3\xA9") << 1 << 2;
+    }
+    void scanCountsWhereverTheBytesFall() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, stray);
+        QFETCH(int, multiByte);
+        const QByteArray han("\xE4\xB8\xAD");  // three bytes: they straddle every boundary
+        for (const bool amongHan : {false, true}) {
+            for (const bool last : {false, true}) {
+                for (int offset = 0; offset < 200; ++offset) {
+                    const QByteArray before =
+                        amongHan ? han.repeated(offset) : QByteArray(offset, 'a');
+                    const QByteArray after = last ? QByteArray() : before + QByteArray(150, 'a');
+                    const QByteArray text = before + bytes + after;
+                    const int padding = amongHan ? (last ? offset : 2 * offset) : 0;
+                    const auto scan = TextEncoding::ScanUtf8(text.constData(), text.size());
+                    QCOMPARE(scan.stray, stray);
+                    QCOMPARE(scan.multiByte, multiByte + padding);
+                }
+            }
+        }
     }
 };
 

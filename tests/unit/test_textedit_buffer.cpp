@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/Exception.h"
+#include "platform/LineBreaks.h"
 #include "platform/editor/textedit/ByteSearch.h"
 #include "platform/editor/textedit/EditHistory.h"
 #include "platform/editor/textedit/TextBuffer.h"
@@ -97,6 +98,13 @@ class TestTextEditBuffer : public QObject {
         QTest::newRow("lf cr is two") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
         QTest::newRow("nul kept") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
         QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("ends in cr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("ends in crlf") << QByteArray("a\r\n\r\n") << QByteArray("a\r\n\r\n");
+        const QByteArray mixed("line one\r\nline two\nline three\rfour\n\rfive\r\r\n");
+        QTest::newRow("every style, long")
+            << mixed.repeated(5)
+            << QByteArray("line one\r\nline two\r\nline three\r\nfour\r\n\r\nfive\r\n\r\n")
+                   .repeated(5);
     }
     void breaksBecomeCrLf() {
         QFETCH(QByteArray, in);
@@ -104,6 +112,19 @@ class TestTextEditBuffer : public QObject {
         TextBuffer b;
         b.SetText(in);
         CheckIndex(b, out);
+        // Made CR LF when a file is opened: the line starts counted with the breaks are the
+        // ones the buffer finds, wherever the breaks fall among the bytes read at once.
+        for (int offset = 0; offset < 20; ++offset) {
+            const QByteArray padding(offset, 'x');
+            QByteArray opened = padding + in;
+            std::vector<qsizetype> starts;
+            const LineBreakCounts counts = CountLineBreaks(opened, starts);
+            MakeLineBreaksCrLf(opened, counts);
+            QCOMPARE(opened, padding + out);
+            TextBuffer handed;
+            handed.SetText(opened, starts);
+            CheckIndex(handed, padding + out);
+        }
     }
 
     void loadedTextIsSharedNotCopied() {

@@ -289,19 +289,31 @@ class TestTextEditView : public QObject {
     void theRowCountFollowsEdits_data() {
         QTest::addColumn<QByteArray>("word");
         QTest::addColumn<bool>("utf8");
-        QTest::newRow("code page") << QByteArray("word ") << false;
-        QTest::newRow("UTF-8") << QByteArray("w\xC3\xB6rd \xE4\xB8\xAD\xE6\x96\x87 ") << true;
+        QTest::addColumn<bool>("large");  // rows guessed rather than laid out
+        const QByteArray utf8Word("w\xC3\xB6rd \xE4\xB8\xAD\xE6\x96\x87 ");
+        QTest::newRow("code page") << QByteArray("word ") << false << false;
+        QTest::newRow("UTF-8") << utf8Word << true << false;
+        QTest::newRow("code page, large text") << QByteArray("word ") << false << true;
+        QTest::newRow("UTF-8, large text") << utf8Word << true << true;
     }
     void theRowCountFollowsEdits() {
         QFETCH(QByteArray, word);
         QFETCH(bool, utf8);
+        QFETCH(bool, large);
         const auto encoding =
             utf8 ? TextEncoding::Encoding::Utf8 : TextEncoding::Encoding::Windows1252;
         QByteArray paragraph;
         for (int i = 0; i < 300; ++i) paragraph += word;
         View v(QByteArray(), true, {300, 300});
         v.w.SetEncoding(encoding);
-        v.w.SetText(paragraph + "\r\nshort\r\n" + paragraph);
+        QByteArray rest;
+        if (large) {
+            // Lines of many lengths, a few of them longer than any row count kept by length.
+            for (int i = 0; rest.size() < (5 << 20); ++i) {
+                rest += "\r\n" + word.repeated(i % 7 == 6 ? 1200 : 1 + i % 50);
+            }
+        }
+        v.w.SetText(paragraph + "\r\nshort\r\n" + paragraph + rest);
         const auto verifyAsFresh = [&](const char* step) {
             View fresh(QByteArray(), true, {300, 300});
             fresh.w.SetEncoding(encoding);

@@ -17,8 +17,8 @@ constexpr int kClusterWindow = 32;
 
 }  // namespace
 
-void EditCore::SetText(const QByteArray& text) {
-    buffer_.SetText(text);
+void EditCore::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
+    buffer_.SetText(text, std::move(lineStarts));
     history_.Clear();
     anchor_ = caret_ = 0;
 }

@@ -15,6 +15,8 @@ namespace {
 // so that opening and typing stay quick.
 constexpr qsizetype kExactText = qsizetype{4} * 1024 * 1024;
 constexpr qsizetype kExactLine = qsizetype{64} * 1024;
+// Line lengths below this have their guessed rows remembered while the rows are counted.
+constexpr qsizetype kGuessMemo = 4096;
 
 }  // namespace
 
@@ -34,12 +36,38 @@ qsizetype RowMap::CountRows(qsizetype line) const {
 }
 
 void RowMap::Build() {
-    const qsizetype lines = layout_.Buffer().LineCount();
+    const TextBuffer& buffer = layout_.Buffer();
+    const qsizetype lines = buffer.LineCount();
     width_ = layout_.WrapWidth();
-    exact_ = layout_.Buffer().Size() <= kExactText;
-    before_.assign(static_cast<size_t>(lines + 1), 0);
+    exact_ = buffer.Size() <= kExactText;
+    before_.resize(static_cast<size_t>(lines + 1));
+    before_[0] = 0;
+    if (exact_) {
+        for (qsizetype l = 0; l < lines; ++l) {
+            before_[static_cast<size_t>(l + 1)] = before_[static_cast<size_t>(l)] + CountRows(l);
+        }
+        return;
+    }
+    // A large text is all guesses, and its lines mostly have a few lengths: each length is
+    // guessed once, so opening costs a look-up a line.
+    const qsizetype oneRow = layout_.OneRowBytes();
+    std::vector<qsizetype> guessed(static_cast<size_t>(kGuessMemo), 0);
+    qsizetype rows = 0;
+    qsizetype start = buffer.LineStart(0);
     for (qsizetype l = 0; l < lines; ++l) {
-        before_[static_cast<size_t>(l + 1)] = before_[static_cast<size_t>(l)] + CountRows(l);
+        const qsizetype next = l + 1 < lines ? buffer.LineStart(l + 1) : -1;
+        const qsizetype bytes = (next < 0 ? buffer.LineEnd(l) : next - 2) - start;
+        if (bytes <= oneRow) {
+            ++rows;
+        } else if (bytes < kGuessMemo) {
+            qsizetype& memo = guessed[static_cast<size_t>(bytes)];
+            if (memo == 0) memo = layout_.EstimatedRows(bytes);
+            rows += memo;
+        } else {
+            rows += layout_.EstimatedRows(bytes);
+        }
+        before_[static_cast<size_t>(l + 1)] = rows;
+        start = next;
     }
 }
 

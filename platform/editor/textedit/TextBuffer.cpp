@@ -129,6 +129,19 @@ bool TextBuffer::IsWordAt(qsizetype pos) const {
     return TextRules::IsWordChar(CharAt(pos));
 }
 
+void TextBuffer::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
+    if (lineStarts.empty()) {
+        SetText(text);
+        return;
+    }
+    if (text.size() > capacity_) TooLarge();
+#if !defined(QT_NO_DEBUG)
+    std::vector<qsizetype> found;
+    Q_ASSERT(LineStartsOfCrLfText(text, found) && found == lineStarts);
+#endif
+    Take(text, std::move(lineStarts));
+}
+
 void TextBuffer::SetText(const QByteArray& text) {
     if (text.size() > capacity_) TooLarge();
     QByteArray normal;
@@ -142,12 +155,16 @@ void TextBuffer::SetText(const QByteArray& text) {
     } catch (const std::bad_alloc&) {
         TooLarge();
     }
-    original_ = std::move(normal);
+    Take(std::move(normal), std::move(starts));
+}
+
+void TextBuffer::Take(QByteArray text, std::vector<qsizetype> lineStarts) {
+    original_ = std::move(text);
     added_.clear();
     pieces_.clear();
     size_ = original_.size();
     if (size_ > 0) pieces_.push_back({false, 0, size_});
-    starts_ = std::move(starts);
+    starts_ = std::move(lineStarts);
     pendingFrom_ = 0;
     pendingDelta_ = 0;
 }

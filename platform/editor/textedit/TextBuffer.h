@@ -28,6 +28,10 @@ class TextBuffer {
     // Replaces the whole text. Every CR LF, lone CR and lone LF becomes one CR LF. Text that
     // is already in that form is shared, not copied. Throws EOutOfResources beyond Capacity().
     void SetText(const QByteArray& text);
+    // The same for text whose every break is CR LF and whose line starts the caller found
+    // already, in one pass with other work: they are taken as they are, and checked only in a
+    // debug build. Without them (empty) the text is looked through as above.
+    void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts);
     // The whole text (shared when the buffer holds it in one piece).
     QByteArray Text() const;
     qsizetype Size() const { return size_; }
@@ -122,6 +126,8 @@ class TextBuffer {
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
     size_t SplitAt(qsizetype pos);
     void Compact() const;
+    // Makes the text, all CR LF, and its line starts the buffer's whole content.
+    void Take(QByteArray text, std::vector<qsizetype> lineStarts);
     // Moves the boundary of the pending shift to `line`.
     void SettleShift(qsizetype line);
     // Allocates nothing: the new line starts come computed and their room reserved.

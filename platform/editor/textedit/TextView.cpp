@@ -38,6 +38,8 @@ void TextView::MeasureFont() {
 }
 
 void TextView::SetEncoding(TextEncoding::Encoding encoding) {
+    // The same encoding again changes no row: a large text is not counted anew.
+    if (encoding == encoding_) return;
     encoding_ = encoding;
     core_.SetUtf8(encoding != TextEncoding::Encoding::Windows1252);
     layout_.Reset();
@@ -51,8 +53,8 @@ QString TextView::ToString(const QByteArray& bytes) const {
     return TextEncoding::ToString(bytes, encoding_);
 }
 
-void TextView::SetText(const QByteArray& text) {
-    core_.SetText(text);
+void TextView::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
+    core_.SetText(text, std::move(lineStarts));
     topLine_ = topRow_ = 0;
     stickyX_ = -1;
     layout_.Reset();
