@@ -73,7 +73,7 @@ void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts) {
     // The last CR and the last LF before `end`, or -1. Looked for a window at a time, since a
     // checked build reads the whole range it is given before the search begins.
     const auto lastOf = [data](qsizetype end, char c) -> qsizetype {
-        constexpr qsizetype kWindow = 64 * 1024;
+        constexpr qsizetype kWindow = qsizetype(64) * 1024;
         for (qsizetype start = end; start > 0; end = start) {
             start = std::max<qsizetype>(0, end - kWindow);
             const void* hit = memrchr(data + start, c, static_cast<size_t>(end - start));
