@@ -391,6 +391,10 @@ std::shared_ptr<const TextLayout::Span> TextLayout::SpanAt(const Row& row, qsize
 std::shared_ptr<const TextLayout::Span> TextLayout::SpanAtX(const Row& row, qreal x) const {
     if (!buffer_.Utf8()) return nullptr;
     if (!Stretched(row)) return SpanAt(row, row.start);
+    return Stretch(row, CheckpointAtX(row, x));
+}
+
+qsizetype TextLayout::CheckpointAtX(const Row& row, qreal x) const {
     LongLine& c = LongLineCache(row.line);
     // Checkpoints as far as x, then a binary search among them.
     while (c.xAt.back() < x &&
@@ -399,7 +403,7 @@ std::shared_ptr<const TextLayout::Span> TextLayout::SpanAtX(const Row& row, qrea
     }
     auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
     if (it != c.xAt.begin()) --it;
-    return Stretch(row, it - c.xAt.begin());
+    return it - c.xAt.begin();
 }
 
 std::shared_ptr<const TextLayout::Span> TextLayout::CachedSpan(qsizetype from, qsizetype to,
@@ -531,17 +535,10 @@ qsizetype TextLayout::PositionAtX(const Row& row, qreal x) const {
         qsizetype at = row.start;
         qreal cx = 0;
         if (Stretched(row)) {
-            // Checkpoints as far as x, then a binary search among them.
-            LongLine& c = LongLineCache(row.line);
-            while (c.xAt.back() < x &&
-                   row.start + static_cast<qsizetype>(c.xAt.size()) * kStep <= row.end) {
-                FillCheckpoints(row, static_cast<qsizetype>(c.xAt.size()));
-            }
-            auto it = std::upper_bound(c.xAt.begin(), c.xAt.end(), x);
-            if (it != c.xAt.begin()) --it;
-            const auto k = static_cast<size_t>(it - c.xAt.begin());
+            const auto k = static_cast<size_t>(CheckpointAtX(row, x));
+            const LongLine& c = longLine_;
             at = std::min(row.end, c.xAtPos[k]);
-            cx = *it;
+            cx = c.xAt[k];
         }
         ForEachChar(at, row.end, kChunk, [&](const Char& ch) {
             const qreal w = CharAdvance(ch, cx);

@@ -188,6 +188,8 @@ class TextLayout {
     // The span of the row holding pos, or laid out at x; null where the row is drawn a byte at
     // a time. In a long line without wrap, the stretch between two checkpoints.
     std::shared_ptr<const Span> SpanAt(const Row& row, qsizetype pos) const;
+    // The last x checkpoint of a long row at or before x, with the checkpoints filled that far.
+    qsizetype CheckpointAtX(const Row& row, qreal x) const;
     std::shared_ptr<const Span> SpanAtX(const Row& row, qreal x) const;
     std::shared_ptr<const Span> Stretch(const Row& row, qsizetype k) const;
     // [from, to) laid out from x, through a small cache of the spans last used.
