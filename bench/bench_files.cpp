@@ -12,11 +12,12 @@
 #include <string>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/ProcessMemory.h"
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
-#include "recovery/JournalWriter.h"
 #include "platform/editor/RichEdit.h"
 #include "platform/shell/Application.h"
+#include "recovery/JournalWriter.h"
 
 namespace {
 
@@ -118,18 +119,6 @@ void SaveFromEditor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.editorText.size());
 }
 
-// The process's resident memory, and its peak since the peak was last reset, in bytes.
-qint64 StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
-    }
-    return 0;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // A document after editing, in the buffer form with the style and encoding of its file.
 struct EditedDocument {
     QByteArray text;
@@ -170,9 +159,9 @@ void SaveAfterEdits(benchmark::State& state) {
     qint64 peak = 0;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         ResetPeakMemory();
-        const qint64 before = StatusKiB("VmRSS");
+        const qint64 before = StatusBytes("VmRSS");
         SaveEditor(editor, f.target, d.lineBreak, d.encoding);
-        peak = std::max(peak, StatusKiB("VmHWM") - before);
+        peak = std::max(peak, StatusBytes("VmHWM") - before);
     }
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
     state.SetBytesProcessed(state.iterations() * d.text.size());
@@ -207,9 +196,9 @@ void SaveFromMainWindow(benchmark::State& state) {
         form->Journal().Flush();
         state.ResumeTiming();
         ResetPeakMemory();
-        const qint64 before = StatusKiB("VmRSS");
+        const qint64 before = StatusBytes("VmRSS");
         form->Save1->trigger();
-        peak = std::max(peak, StatusKiB("VmHWM") - before);
+        peak = std::max(peak, StatusBytes("VmHWM") - before);
     }
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
     state.SetBytesProcessed(state.iterations() * size);

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/ProcessMemory.h"
 #include "forms/main/MainUnit.h"
 #include "forms/main/Stringslib.h"
 #include "platform/dialogs/Dialogs.h"
@@ -81,18 +82,6 @@ void WriteText(const QString& path, qsizetype size) {
         written += take;
     }
 }
-
-// The process's resident set and its peak since the peak was last reset, in bytes.
-qint64 StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
-    }
-    return 0;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 qint64 AvailableMemory() {
     std::ifstream meminfo("/proc/meminfo");

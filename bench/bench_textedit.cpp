@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QClipboard>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <array>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/ProcessMemory.h"
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextBuffer.h"
 #include "platform/editor/textedit/TextLayout.h"
@@ -218,27 +218,6 @@ TextEncoding::Encoding Utf8OrCodePage(bool utf8) {
     return utf8 ? TextEncoding::Encoding::Utf8 : TextEncoding::Encoding::Windows1252;
 }
 
-// The process's resident set and its peak so far, from /proc/self/status, in bytes.
-qsizetype StatusBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(qstrlen(field)))
-                       .trimmed()
-                       .split(' ')[0]
-                       .toLongLong() *
-                   1024;
-    }
-    return 0;
-}
-
-// Lets the peak start again from the present resident set.
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
 // range(0): MiB of buffer bytes pasted into an empty document; range(1): UTF-8 (else the code
 // page). The clipboard holds the text as another program would offer it: LF breaks.
 void BM_Paste(benchmark::State& state) {
@@ -305,14 +284,14 @@ void BM_CopyAll(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QGuiApplication::clipboard()->clear();
-        const qsizetype before = StatusBytes("VmRSS:");
-        ResetPeak();
+        const qsizetype before = StatusBytes("VmRSS");
+        ResetPeakMemory();
         state.ResumeTiming();
         view.Copy();
         if (read) benchmark::DoNotOptimize(QGuiApplication::clipboard()->text());
         state.PauseTiming();
-        kept = StatusBytes("VmRSS:") - before;
-        peak = StatusBytes("VmHWM:") - before;
+        kept = StatusBytes("VmRSS") - before;
+        peak = StatusBytes("VmHWM") - before;
         state.ResumeTiming();
     }
     state.counters["kept_MiB"] = double(kept) / (1 << 20);
@@ -403,13 +382,13 @@ void BM_CutAll(benchmark::State& state) {
         view.SetText(text);
         view.SetSelection(view.Buffer().LineStart(1), view.Buffer().Size());
         QGuiApplication::clipboard()->clear();
-        const qsizetype before = StatusBytes("VmRSS:");
-        ResetPeak();
+        const qsizetype before = StatusBytes("VmRSS");
+        ResetPeakMemory();
         state.ResumeTiming();
         view.Cut();
         state.PauseTiming();
-        kept = StatusBytes("VmRSS:") - before;
-        peak = StatusBytes("VmHWM:") - before;
+        kept = StatusBytes("VmRSS") - before;
+        peak = StatusBytes("VmHWM") - before;
         view.SetText(QByteArray());
         state.ResumeTiming();
     }
