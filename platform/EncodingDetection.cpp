@@ -11,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/TextEncoding.h"
+#include "platform/EncodingDetection.h"
 #include "platform/Utf8Sequence.h"
 
 namespace {
@@ -151,8 +151,9 @@ const char* ScanUtf8Sequences(const char* p, const char* stop, const char* end, 
 // itself) whose common bits name the fault of the pair, if any, and a check that a third or
 // fourth byte of a sequence is a continuation. A check gives where the sequence by sequence
 // scan is to go on: the start of a sequence, after the last valid window or before.
-#if defined(__x86_64__)
 using ValidScan = const char* (*)(const char*, const char*, Utf8Scan&, qsizetype&);
+
+#if defined(__x86_64__)
 
 // What a byte and the one before it can get wrong, one bit a fault; a pair is valid when no
 // bit is set in all three lookups.
@@ -392,24 +393,42 @@ QUILLET_AVX2 const char* ScanValidUtf8Avx2(const char* p, const char* stop, Utf8
 #undef QUILLET_SSSE3_INLINE
 #undef QUILLET_AVX2_INLINE
 
-// The check the processor has instructions for, or none.
+#endif
+
+// The windowed check of valid stretches, or none for the plain scan.
+ValidScan ValidScanOf(EncodingDetection::Utf8Check check) {
+    switch (check) {
+        case EncodingDetection::Utf8Check::Sequences:
+            return nullptr;
+#if defined(__x86_64__)
+        case EncodingDetection::Utf8Check::Ssse3:
+            return ScanValidUtf8Ssse3;
+        case EncodingDetection::Utf8Check::Avx2:
+            return ScanValidUtf8Avx2;
+#else
+        case EncodingDetection::Utf8Check::Ssse3:
+        case EncodingDetection::Utf8Check::Avx2:
+            break;
+#endif
+    }
+    return nullptr;
+}
+
+// The fastest check this processor has.
 ValidScan ValidScanHere() {
-    static const ValidScan scan = []() -> ValidScan {
-        if (!__builtin_cpu_supports("popcnt")) return nullptr;
-        if (__builtin_cpu_supports("avx2")) return ScanValidUtf8Avx2;
-        if (__builtin_cpu_supports("ssse3")) return ScanValidUtf8Ssse3;
-        return nullptr;
-    }();
+    using EncodingDetection::Utf8Check;
+    static const ValidScan scan =
+        ValidScanOf(EncodingDetection::CanCheck(Utf8Check::Avx2)    ? Utf8Check::Avx2
+                    : EncodingDetection::CanCheck(Utf8Check::Ssse3) ? Utf8Check::Ssse3
+                                                                    : Utf8Check::Sequences);
     return scan;
 }
-#endif
 
 // Scans the sequences that start in [p, stop), which may end as far as end; returns where the
 // next one starts. `high` counts the bytes above 0x7F scanned.
-const char* ScanUtf8Block(const char* p, const char* stop, const char* end, Utf8Scan& scan,
-                          qsizetype& high) {
-#if defined(__x86_64__)
-    if (const ValidScan valid = ValidScanHere()) {
+const char* ScanUtf8Block(ValidScan valid, const char* p, const char* stop, const char* end,
+                          Utf8Scan& scan, qsizetype& high) {
+    if (valid != nullptr) {
         // Sequence by sequence only around what is not valid, a few windows at a time.
         constexpr qsizetype kSlowPart = 128;
         while (p < stop) {
@@ -418,7 +437,6 @@ const char* ScanUtf8Block(const char* p, const char* stop, const char* end, Utf8
         }
         return p;
     }
-#endif
     return ScanUtf8Sequences(p, stop, end, scan, high);
 }
 
@@ -438,7 +456,7 @@ Utf8Scan ScanUtf8InParts(const char* p, const char* end) {
     std::array<Utf8Scan, kScanParts> scans{};
     RunInParts([&](size_t i) {
         qsizetype high = 0;
-        ScanUtf8Block(starts[i], starts[i + 1], end, scans[i], high);
+        ScanUtf8Block(ValidScanHere(), starts[i], starts[i + 1], end, scans[i], high);
     });
     Utf8Scan total;
     for (const Utf8Scan& part : scans) {
@@ -470,7 +488,7 @@ Utf8Scan ScanUtf8(const char* data, qsizetype size) {
     if (size > 2 * kScanAlone) return ScanUtf8InParts(data, data + size);
     Utf8Scan scan;
     qsizetype high = 0;
-    ScanUtf8Block(data, data + size, data + size, scan, high);
+    ScanUtf8Block(ValidScanHere(), data, data + size, data + size, scan, high);
     return scan;
 }
 
@@ -505,7 +523,8 @@ FileEncoding DetectEncoding(const QByteArray& file) {
             scan.stray += rest.stray;
             break;
         }
-        p = ScanUtf8Block(p, end - p > kScanBlock ? p + kScanBlock : end, end, scan, highSeen);
+        p = ScanUtf8Block(ValidScanHere(), p, end - p > kScanBlock ? p + kScanBlock : end, end,
+                          scan, highSeen);
         const qsizetype highLeft = highTotal - highSeen;
         // UTF-8 for certain: were every byte above 0x7F left a stray one, the valid multi-byte
         // characters would still outnumber them eight to one.
@@ -527,3 +546,32 @@ FileEncoding DetectEncoding(const QByteArray& file) {
 }
 
 }  // namespace TextEncoding
+
+namespace EncodingDetection {
+
+bool CanCheck(Utf8Check check) {
+    switch (check) {
+        case Utf8Check::Sequences:
+            return true;
+#if defined(__x86_64__)
+        case Utf8Check::Ssse3:
+            return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+        case Utf8Check::Avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+        case Utf8Check::Ssse3:
+        case Utf8Check::Avx2:
+            break;
+#endif
+    }
+    return false;
+}
+
+TextEncoding::Utf8Scan ScanUtf8By(Utf8Check check, const char* data, qsizetype size) {
+    TextEncoding::Utf8Scan scan;
+    qsizetype high = 0;
+    ScanUtf8Block(ValidScanOf(check), data, data + size, data + size, scan, high);
+    return scan;
+}
+
+}  // namespace EncodingDetection
