@@ -136,11 +136,11 @@ class EncodingDetectionTest : public QObject {
     }
     void faultsAreCountedWhereverTheyFall() {
         QFETCH(QByteArray, bytes);
-        for (int before = 0; before < 3; ++before) {
-            for (int after = 0; after < 3; ++after) {
+        const std::vector<QByteArray> afters = {Surround(0, 100), Surround(1, 100), QByteArray()};
+        for (const int before : {0, 1}) {
+            for (const QByteArray& after : afters) {
                 for (int offset = 0; offset <= 140; ++offset) {
-                    const QByteArray text = Surround(before == 2 ? 1 : 0, offset) + bytes +
-                                            (after == 2 ? QByteArray() : Surround(after, 100));
+                    const QByteArray text = Surround(before, offset) + bytes + after;
                     QVERIFY(CountsAgree(text, Hex(text.mid(offset > 4 ? offset - 4 : 0, 16))));
                 }
             }
