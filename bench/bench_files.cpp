@@ -15,6 +15,7 @@
 #include "bench/support/ProcessMemory.h"
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
+#include "platform/EncodingDetection.h"
 #include "platform/editor/RichEdit.h"
 #include "platform/shell/Application.h"
 #include "recovery/JournalWriter.h"
@@ -147,6 +148,22 @@ void DetectEncoding(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// Each check of UTF-8 alone, on one thread, over the 100 MB of characters of every length
+// (range(0): 0 sequence by sequence, 1 SSSE3, 2 AVX2).
+void CheckUtf8(benchmark::State& state) {
+    static const QByteArray bytes = MakeMixedUtf8();
+    const auto check = static_cast<EncodingDetection::Utf8Check>(state.range(0));
+    if (!EncodingDetection::CanCheck(check)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        benchmark::DoNotOptimize(
+            EncodingDetection::ScanUtf8By(check, bytes.constData(), bytes.size()));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 void SaveFromEditor(benchmark::State& state) {
     Fixture& f = Files();
     TRichEdit editor;
@@ -251,6 +268,7 @@ BENCHMARK(DetectEncoding)
     ->DenseRange(0, 4)
     ->ArgName("1252_utf8_mixed_ascii_random")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckUtf8)->DenseRange(0, 2)->ArgName("seq_ssse3_avx2")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveFromEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SaveAfterEdits)
     ->DenseRange(0, 3)
