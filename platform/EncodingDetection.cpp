@@ -75,11 +75,11 @@ const char* SkipAscii(const char* p, const char* stop) {
     return p;
 }
 
-// The bytes above 0x7F in [p, end): with SSE2 a lane a byte, 64 bytes a step, summed before a
-// lane could pass 255; else eight at a time in a word.
+// The bytes above 0x7F in [p, end): with SSE2 (always there on x86-64) a lane a byte, 64 bytes a
+// step, summed before a lane could pass 255; else eight at a time in a word.
 qsizetype CountHighBytes(const char* p, const char* end) {
     qsizetype count = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     constexpr qsizetype kStepsPerSum = 63;  // four a step
     const __m128i zero = _mm_setzero_si128();
     while (end - p >= 64) {
@@ -150,7 +150,9 @@ const char* ScanUtf8Sequences(const char* p, const char* stop, const char* end, 
 // table lookups (by the high and low half of the byte before, and the high half of the byte
 // itself) whose common bits name the fault of the pair, if any, and a check that a third or
 // fourth byte of a sequence is a continuation. A check gives where the sequence by sequence
-// scan is to go on: the start of a sequence, after the last valid window or before.
+// scan is to go on: the start of a sequence, after the last valid window or before. (The
+// "lookup" validation of Keiser and Lemire, "Validating UTF-8 In Less Than One Instruction Per
+// Byte", 2021.)
 using ValidScan = const char* (*)(const char*, const char*, Utf8Scan&, qsizetype&);
 
 #if defined(__x86_64__)
