@@ -15,6 +15,7 @@
 #include "bench/support/ProcessMemory.h"
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
+#include "platform/EncodingDetection.h"
 #include "platform/editor/RichEdit.h"
 #include "platform/shell/Application.h"
 #include "recovery/JournalWriter.h"
@@ -97,14 +98,68 @@ void LoadIntoEditor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kDocumentSize);
 }
 
-// Telling the encoding of the 100 MB file (range(0) = 0: the Windows-1252 one above; 1: the
-// same made UTF-8), the part of a load that reading UTF-8 added.
+// 100 MB of lines of mostly ASCII with a character of two to four bytes every few words.
+QByteArray MakeMixedUtf8() {
+    const QByteArray line = QStringLiteral(
+                                "Le caf\u00E9 est pr\u00EAt, \u00FCber alles 5 \u20AC zum "
+                                "Fr\u00FChst\u00FCck; \u4E2D\u6587 text and more words here "
+                                "\U0001F600\n")
+                                .toUtf8();
+    return line.repeated(kDocumentSize / line.size() + 1).left(kDocumentSize);
+}
+
+// 100 MB of bytes of every value, as from a file that holds no text.
+QByteArray MakeRandomBytes() {
+    QByteArray bytes(kDocumentSize, Qt::Uninitialized);
+    quint64 state = 0x9E3779B97F4A7C15ULL;
+    for (char& b : bytes) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        b = static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
+// Telling the encoding of a 100 MB file, the part of a load that reading UTF-8 added.
+// range(0): 0 the Windows-1252 file above; 1 the same made UTF-8; 2 UTF-8 with characters of
+// every length; 3 ASCII alone; 4 random bytes.
 void DetectEncoding(benchmark::State& state) {
     static const QByteArray windows1252 = MakeDocument();
-    static const QByteArray utf8 = QString::fromLatin1(windows1252).toUtf8();
-    const QByteArray& bytes = state.range(0) != 0 ? utf8 : windows1252;
+    const auto make = [](int which) {
+        switch (which) {
+            case 0:
+                return windows1252;
+            case 1:
+                return QString::fromLatin1(windows1252).toUtf8();
+            case 2:
+                return MakeMixedUtf8();
+            case 3: {
+                QByteArray ascii = windows1252;
+                for (char& c : ascii) c = static_cast<char>(c & 0x7F);
+                return ascii;
+            }
+            default:
+                return MakeRandomBytes();
+        }
+    };
+    const QByteArray bytes = make(static_cast<int>(state.range(0)));
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
         benchmark::DoNotOptimize(TextEncoding::DetectEncoding(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// Each check of UTF-8 alone, on one thread, over the 100 MB of characters of every length
+// (range(0): 0 sequence by sequence, 1 SSSE3, 2 AVX2).
+void CheckUtf8(benchmark::State& state) {
+    static const QByteArray bytes = MakeMixedUtf8();
+    const auto check = static_cast<EncodingDetection::Utf8Check>(state.range(0));
+    if (!EncodingDetection::CanCheck(check)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the idiom
+        benchmark::DoNotOptimize(
+            EncodingDetection::ScanUtf8By(check, bytes.constData(), bytes.size()));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -209,7 +264,11 @@ void SaveFromMainWindow(benchmark::State& state) {
 BENCHMARK(LoadThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SaveThroughFileLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(DetectEncoding)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(benchmark::kMillisecond);
+BENCHMARK(DetectEncoding)
+    ->DenseRange(0, 4)
+    ->ArgName("1252_utf8_mixed_ascii_random")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckUtf8)->DenseRange(0, 2)->ArgName("seq_ssse3_avx2")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveFromEditor)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SaveAfterEdits)
     ->DenseRange(0, 3)

@@ -11,6 +11,8 @@
 //  - saving the document from its text cut into pieces (of 1 to 8 bytes, as the input's first
 //    byte says) writes the same bytes as saving it whole;
 //  - the save leaves nothing beside the file;
+//  - every fast check of UTF-8 the processor has counts the valid characters and stray bytes
+//    as the plain sequence by sequence scan does;
 //  - nothing crashes, and the work is linear in the input (libFuzzer's -timeout, and the large
 //    inputs of many CRs and LFs that tests/fuzz/run feeds it).
 #include <dirent.h>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "document/TextFile.h"
+#include "platform/EncodingDetection.h"
 #include "platform/Exception.h"
 #include "platform/TextEncoding.h"
 
@@ -106,6 +109,20 @@ void CheckEncodingsRoundTrip(const QByteArray& bytes) {
         Fail("valid UTF-8 entered as text changed");
 }
 
+// The counts of each check of UTF-8 are those of the plain scan.
+void CheckUtf8ChecksAgree(const QByteArray& bytes) {
+    using EncodingDetection::Utf8Check;
+    const TextEncoding::Utf8Scan want =
+        EncodingDetection::ScanUtf8By(Utf8Check::Sequences, bytes.constData(), bytes.size());
+    for (const Utf8Check check : {Utf8Check::Ssse3, Utf8Check::Avx2}) {
+        if (!EncodingDetection::CanCheck(check)) continue;
+        const TextEncoding::Utf8Scan got =
+            EncodingDetection::ScanUtf8By(check, bytes.constData(), bytes.size());
+        if (got.stray != want.stray || got.multiByte != want.multiByte)
+            Fail("a fast check of UTF-8 counts otherwise than the plain scan");
+    }
+}
+
 // A private folder on a memory filesystem when there is one: the save flushes to disk.
 const std::string& WorkDir() {
     static const std::string dir = [] {
@@ -157,6 +174,7 @@ QByteArray Bytes(const std::string& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string file(reinterpret_cast<const char*>(data), size);
     CheckEncodingsRoundTrip(Bytes(file));
+    CheckUtf8ChecksAgree(Bytes(file));
     // The line breaks are those of the text in its buffer form.
     const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(Bytes(file));
     const QByteArray held = TextEncoding::DecodeToBuffer(Bytes(file), encoding);
