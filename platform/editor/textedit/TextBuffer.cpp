@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -216,6 +217,31 @@ QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {
     return out;
 }
 
+QByteArray TextBuffer::ReadShared(qsizetype pos, qsizetype length) const {
+    pos = std::clamp<qsizetype>(pos, 0, size_);
+    length = std::clamp<qsizetype>(length, 0, size_ - pos);
+    if (length == 0 || length < original_.size() / 4) return Read(pos, length);
+    const Piece& p = pieces_[PieceIndexOf(pos)];
+    if (p.added || pos + length > p.at + p.length) return Read(pos, length);
+    const qsizetype start = p.start + pos - p.at;
+    if (start == 0 && length == original_.size()) return original_;
+    QByteArray::DataPointer stretch = original_.data_ptr();  // one more owner of the block
+    if (!stretch.d_ptr()) return Read(pos, length);          // raw data, owned by no one here
+    stretch.ptr += start;
+    stretch.size = length;
+    return QByteArray(std::move(stretch));
+}
+
+qsizetype TextBuffer::OffsetInLoaded(const QByteArray& bytes) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.constData());
+    const auto loaded = reinterpret_cast<std::uintptr_t>(original_.constData());
+    if (bytes.isEmpty() || at < loaded ||
+        at + static_cast<std::uintptr_t>(bytes.size()) >
+            loaded + static_cast<std::uintptr_t>(original_.size()))
+        return -1;
+    return static_cast<qsizetype>(at - loaded);
+}
+
 const char* TextBuffer::Data() const {
     if (pieces_.size() > 1 || (pieces_.size() == 1 && pieces_[0].added)) Compact();
     if (pieces_.empty()) return "";
@@ -249,12 +275,18 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     if (length == 0 && bytes.isEmpty()) return;
     // Everything that needs memory first, while nothing has changed: running out of it then
     // leaves the text exactly as it was. After this block nothing allocates.
+    // Bytes of the loaded text (a deletion of a stretch of it undone, a copy of it pasted) are
+    // referred to where they are.
+    const qsizetype loadedAt = OffsetInLoaded(bytes);
+    const bool append = !bytes.isEmpty() && loadedAt < 0;
     std::vector<qsizetype> newStarts;
     try {
         MakeRoom(pieces_, 3);  // two splits and one new piece at most
-        if (!bytes.isEmpty()) MakeRoom(added_, bytes.size());
-        added_.detach();
-        if (bytes.size() > kLargeInsertion) PreferHugePages(added_.data(), added_.capacity());
+        if (append) {
+            MakeRoom(added_, bytes.size());
+            added_.detach();
+            if (bytes.size() > kLargeInsertion) PreferHugePages(added_.data(), added_.capacity());
+        }
         newStarts = LineStartsIn(bytes, pos);
         MakeRoom(starts_, static_cast<qsizetype>(newStarts.size()));
     } catch (const std::bad_alloc&) {
@@ -266,7 +298,11 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
         pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
                       pieces_.begin() + static_cast<std::ptrdiff_t>(last));
     }
-    if (!bytes.isEmpty()) {
+    if (!bytes.isEmpty() && !append) {
+        pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
+                       Piece{false, loadedAt, bytes.size(), pos});
+        ++at;
+    } else if (append) {
         // Typing extends the piece that the last insertion made.
         if (at > 0 && pieces_[at - 1].added &&
             pieces_[at - 1].start + pieces_[at - 1].length == added_.size()) {

@@ -43,8 +43,14 @@ class TextBuffer {
     }
     // The bytes of [pos, pos + length), clipped to the text.
     QByteArray Read(qsizetype pos, qsizetype length) const;
-    // The loaded text that the pieces not inserted since refer to. Never written in place (a
-    // join or SetText replaces it whole), so a copy of it stays valid as the text changes.
+    // The same, but sharing the loaded text's bytes, not copying them, when the range is one
+    // stretch of it at least a quarter of its size: what is kept then (for undo, on the
+    // clipboard) keeps the loaded text alive, and a smaller stretch would keep much more
+    // memory than its copy once the pieces are joined anew. Inserted again (Replace), such
+    // bytes are referred to where they are rather than copied.
+    QByteArray ReadShared(qsizetype pos, qsizetype length) const;
+    // The loaded text that the pieces not added refer to. Never written in place (a join or
+    // SetText replaces it whole), so a copy of it stays valid as the text changes.
     const QByteArray& Loaded() const { return original_; }
     // The text as one contiguous block; joins the pieces first when there are several.
     const char* Data() const;
@@ -121,6 +127,8 @@ class TextBuffer {
     }
     // The same when the piece found last does not hold pos.
     size_t FindPiece(qsizetype pos) const;
+    // Where bytes that lie within the loaded text's block begin in it, or -1.
+    qsizetype OffsetInLoaded(const QByteArray& bytes) const;
     // Copies up to n bytes from pos into dst, clipped to the text; returns how many.
     qsizetype CopyOut(qsizetype pos, char* dst, qsizetype n) const;
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
