@@ -79,6 +79,37 @@ void CheckTextAndLines(const View& v, const QByteArray& text) {
     }
 }
 
+// Copied from a text of `from`, the whole of it or a part of it in pieces, then pasted between
+// "[]" after a document of `to` was opened in the same view: `pasted` comes in, goes with Undo,
+// comes back with Redo, and is what the copy's text gives as any other program's would.
+void CheckOwnPaste(const QByteArray& copied, int from, int to, const QByteArray& pasted,
+                   bool whole) {
+    View v(copied, from);
+    if (whole) {
+        v.w.SelectAll();
+    } else {
+        v.w.SetSelection(0, 0);
+        v.w.ReplaceSelection("<");
+        v.w.SetSelection(1, 1 + copied.size());
+    }
+    v.w.Copy();
+    v.w.SetEncoding(static_cast<Encoding>(to));
+    v.w.SetText("[]");
+    v.w.SetSelection(1, 1);
+    v.w.Paste();
+    QCOMPARE(v.Text(), "[" + pasted + "]");
+    QCOMPARE(v.w.Caret(), 1 + pasted.size());
+    v.w.Undo();
+    QCOMPARE(v.Text(), QByteArray("[]"));
+    v.w.Redo();
+    QCOMPARE(v.Text(), "[" + pasted + "]");
+    View other("[]", to);
+    QGuiApplication::clipboard()->setText(Clipboard());
+    other.w.SetSelection(1, 1);
+    other.w.Paste();
+    QCOMPARE(other.Text(), v.Text());
+}
+
 }  // namespace
 
 class TestTextEditClipboard : public QObject {
@@ -330,31 +361,8 @@ class TestTextEditClipboard : public QObject {
         QFETCH(int, to);
         QFETCH(QByteArray, pasted);
         for (const bool whole : {true, false}) {
-            View v(copied, from);
-            if (whole) {
-                v.w.SelectAll();
-            } else {
-                v.w.SetSelection(0, 0);
-                v.w.ReplaceSelection("<");
-                v.w.SetSelection(1, 1 + copied.size());
-            }
-            v.w.Copy();
-            v.w.SetEncoding(static_cast<Encoding>(to));
-            v.w.SetText("[]");
-            v.w.SetSelection(1, 1);
-            v.w.Paste();
-            QCOMPARE(v.Text(), "[" + pasted + "]");
-            QCOMPARE(v.w.Caret(), 1 + pasted.size());
-            v.w.Undo();
-            QCOMPARE(v.Text(), QByteArray("[]"));
-            v.w.Redo();
-            QCOMPARE(v.Text(), "[" + pasted + "]");
-            // The same text as any other program offers it.
-            View other("[]", to);
-            QGuiApplication::clipboard()->setText(Clipboard());
-            other.w.SetSelection(1, 1);
-            other.w.Paste();
-            QCOMPARE(other.Text(), v.Text());
+            CheckOwnPaste(copied, from, to, pasted, whole);
+            if (QTest::currentTestFailed()) return;
         }
     }
 
