@@ -15,7 +15,8 @@ namespace textedit {
 // offset is a position counting a break as two. The bytes are either one a character (the
 // code page) or UTF-8, where a character is a valid sequence and any other byte stands alone.
 // A piece table over the loaded text (shared, never copied) and an append-only buffer of
-// what was inserted since, plus a line-start index that edits update incrementally.
+// what was inserted since, plus a line-start index that edits update incrementally. Bytes of
+// the loaded text inserted again (a removal undone, a copy pasted) refer to it where they are.
 class TextBuffer {
   public:
     TextBuffer();
@@ -73,7 +74,8 @@ class TextBuffer {
     }
 
     // Replaces [pos, pos + length) by bytes whose line breaks are CR LF already. The range
-    // never splits a CR LF. Throws EOutOfResources when the result would exceed Capacity(),
+    // never splits a CR LF. Bytes that lie within the loaded text's block (ReadShared's, or
+    // Text() of an unedited text) are not copied. Throws EOutOfResources when the result would exceed Capacity(),
     // or memory runs out; the text is then exactly as it was.
     void Replace(qsizetype pos, qsizetype length, const QByteArray& bytes);
 
