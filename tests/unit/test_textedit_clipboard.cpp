@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/TextRules.h"
@@ -465,6 +466,50 @@ class TestTextEditClipboard : public QObject {
         v.w.Undo();
         CheckTextAndLines(v, text);
         QCOMPARE(v.w.CanUndo(), edited);  // the typing before it
+    }
+
+    // Large insertions, kept as they came rather than copied: a paste of another program's
+    // text of 9 MiB, typing inside it, a deletion of most of it, a Replace All over it, each
+    // undone and redone, give the text and its lines exactly as they were at every step.
+    void largeInsertionsUndo_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-8") << kUtf8;
+        QTest::newRow("code page") << kCodePage;
+    }
+    void largeInsertionsUndo() {
+        QFETCH(int, encoding);
+        const QByteArray big = MixedText(qsizetype{9} << 20, encoding == kUtf8);
+        View v("head\r\ntail", encoding);
+        QGuiApplication::clipboard()->setText(
+            TextRules::ForDisplay(big, static_cast<Encoding>(encoding)));
+        std::vector<QByteArray> states = {v.Text()};
+        const auto step = [&](const std::function<void()>& edit, const QByteArray& expected) {
+            edit();
+            states.push_back(expected);
+            CheckTextAndLines(v, expected);
+        };
+        step([&] { v.w.SetSelection(6, 6), v.w.Paste(); },
+             QByteArray(states.back()).insert(6, big));
+        const qsizetype inside = 6 + big.indexOf("\r\n", big.size() / 2) + 2;
+        step([&] { v.w.SetSelection(inside, inside), QTest::keyClicks(&v.w, "typed"); },
+             QByteArray(states.back()).insert(inside, "typed"));
+        const qsizetype from = 6 + big.indexOf("\r\n", big.size() / 3) + 2;
+        const qsizetype to = 6 + 5 + big.lastIndexOf("\r\n");  // "typed" before it
+        step([&] { v.w.SetSelection(from, to), QTest::keyClick(&v.w, Qt::Key_Delete); },
+             QByteArray(states.back()).remove(from, to - from));
+        step([&] { v.w.ReplaceAll("a", "[A]", true, false); },
+             QByteArray(states.back()).replace("a", "[A]"));
+        for (auto s = states.rbegin() + 1; s != states.rend(); ++s) {
+            v.w.Undo();
+            CheckTextAndLines(v, *s);
+        }
+        for (size_t i = 1; i < states.size(); ++i) {
+            v.w.Redo();
+            CheckTextAndLines(v, states[i]);
+        }
+        v.w.Undo();
+        v.w.Undo();
+        CheckTextAndLines(v, states[states.size() - 3]);
     }
 
     // A few MiB of every kind of character, copied and pasted into a new document, come back
