@@ -74,6 +74,17 @@ class TextBuffer {
         }
     }
 
+    // Calls f(const QByteArray* block, const char* data, qsizetype size) for each stored span of
+    // the whole text, in order, until f returns false: `block` is the array the span lies in
+    // when that array is never written in place (the loaded text, a large insertion), so that it
+    // can be kept instead of the span copied; null for the append-only buffer, which grows.
+    template <class F>
+    void ForEachStoredSpan(F&& f) const {
+        for (const Piece& p : pieces_) {
+            if (!f(p.added ? nullptr : &Block(p.block), PieceData(p), p.length)) return;
+        }
+    }
+
     // Replaces [pos, pos + length) by bytes whose line breaks are CR LF already. The range
     // never splits a CR LF. Bytes that lie within the loaded text or a block (ReadShared's, or
     // Text() of an unedited text) are not copied, nor are large ones (kept as they are). Throws
