@@ -1,7 +1,8 @@
 // The editing widget of platform/editor/textedit in-process, on ASCII and on UTF-8 text: load to a
 // drawn screen, a keystroke in the middle to a drawn screen, word wrap switched, find of an absent
-// string, the text for a save, the layout of a long line without a widget, and Paste and Copy of
-// large texts. Runs headless (offscreen platform).
+// string, the text for a save, the layout of a long line without a widget, Paste and Copy of large
+// texts, and a deletion of all and a Replace All with their undo. Runs headless (offscreen
+// platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -397,6 +398,109 @@ void BM_CutAll(benchmark::State& state) {
     QGuiApplication::clipboard()->clear();
 }
 
+// Copy of the whole of `range(0)` MiB just loaded, then Paste of it at the end, in one
+// document; range(1): UTF-8 (else the code page). Both are timed; the counter: the peak of the
+// resident set during them, above what it was before.
+void BM_CopyThenPaste(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const QByteArray text = MixedLines(state.range(0) << 20, utf8);
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.show();
+    view.SetEncoding(Utf8OrCodePage(utf8));
+    qsizetype peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetText(text);
+        view.SelectAll();
+        QGuiApplication::clipboard()->clear();
+        const qsizetype before = StatusBytes("VmRSS");
+        ResetPeakMemory();
+        state.ResumeTiming();
+        view.Copy();
+        view.SetSelection(view.Buffer().Size(), view.Buffer().Size());
+        view.Paste();
+        state.PauseTiming();
+        peak = StatusBytes("VmHWM") - before;
+        if (view.Buffer().Size() != 2 * text.size()) state.SkipWithError("the paste lost bytes");
+        view.SetText(QByteArray());
+        QGuiApplication::clipboard()->clear();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+}
+
+// Select All and Delete (range(1) = 0) or Backspace (1) in `range(0)` MiB just loaded, in the
+// code page; range(2): 0 the deletion is timed, 1 its Undo. The counters: the resident set kept
+// after what is timed and its peak during it, above what it was before.
+void BM_DeleteAll(benchmark::State& state) {
+    const QByteArray text = MixedLines(state.range(0) << 20, false);
+    const int key = state.range(1) != 0 ? Qt::Key_Backspace : Qt::Key_Delete;
+    const bool undo = state.range(2) != 0;
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.show();
+    view.SetEncoding(TextEncoding::Encoding::Windows1252);
+    qsizetype kept = 0;
+    qsizetype peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetText(text);
+        view.SelectAll();
+        if (undo) SendKey(view, key, Qt::NoModifier);
+        const qsizetype before = StatusBytes("VmRSS");
+        ResetPeakMemory();
+        state.ResumeTiming();
+        if (undo) {
+            view.Undo();
+        } else {
+            SendKey(view, key, Qt::NoModifier);
+        }
+        state.PauseTiming();
+        kept = StatusBytes("VmRSS") - before;
+        peak = StatusBytes("VmHWM") - before;
+        if (view.Buffer().Size() != (undo ? text.size() : 0)) state.SkipWithError("wrong text");
+        view.SetText(QByteArray());
+        state.ResumeTiming();
+    }
+    state.counters["kept_MiB"] = double(kept) / (1 << 20);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+}
+
+// Replace All of "caf" by "tea" in `range(0)` MiB of lines just loaded (one match a line), in
+// the code page; range(1): 0 the Replace All is timed, 1 its Undo. The counters as BM_DeleteAll.
+void BM_ReplaceAllThenUndo(benchmark::State& state) {
+    const QByteArray text = MixedLines(state.range(0) << 20, false);
+    const bool undo = state.range(1) != 0;
+    textedit::TextView view;
+    view.resize(800, 600);
+    view.show();
+    view.SetEncoding(TextEncoding::Encoding::Windows1252);
+    qsizetype kept = 0;
+    qsizetype peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetText(text);
+        if (undo) view.ReplaceAll("caf", "tea", true, false);
+        const qsizetype before = StatusBytes("VmRSS");
+        ResetPeakMemory();
+        state.ResumeTiming();
+        if (undo) {
+            view.Undo();
+        } else {
+            view.ReplaceAll("caf", "tea", true, false);
+        }
+        state.PauseTiming();
+        kept = StatusBytes("VmRSS") - before;
+        peak = StatusBytes("VmHWM") - before;
+        if (view.Buffer().Size() != text.size()) state.SkipWithError("wrong text");
+        view.SetText(QByteArray());
+        state.ResumeTiming();
+    }
+    state.counters["kept_MiB"] = double(kept) / (1 << 20);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Paste)
@@ -436,5 +540,20 @@ BENCHMARK(BM_AfterManyEdits)
     ->ArgNames({"edits", "op"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutAll)->Arg(100)->ArgName("MiB")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyThenPaste)
+    ->ArgsProduct({{100}, {0, 1}})
+    ->ArgNames({"MiB", "utf8"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteAll)
+    ->ArgsProduct({{100}, {0, 1}, {0, 1}})
+    ->ArgNames({"MiB", "backspace", "undo"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllThenUndo)
+    ->ArgsProduct({{100}, {0, 1}})
+    ->ArgNames({"MiB", "undo"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

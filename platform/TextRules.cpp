@@ -1,8 +1,107 @@
 #include "platform/TextRules.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/CodePage.h"
+
+namespace {
+
+// For each byte of the code page, the byte its character enters as from outside: itself, or
+// '?' for those shown as a stand-in.
+const std::array<char, 256>& CodePageReentered() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            // A break is CR LF in the buffer and comes back as one.
+            t[b] = b == '\r' || b == '\n' ? static_cast<char>(b)
+                                          : CodePage::EnteredByte(CodePage::Chars()[b]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool ChangesOnEntry(char byte) {
+    return CodePageReentered()[static_cast<unsigned char>(byte)] != byte;
+}
+
+// Whether every byte that comes back otherwise is NUL or lies in 80..9F, the bytes the word
+// test of MayChange looks for.
+bool ChangesOnlyInWordTest() {
+    static const bool only = [] {
+        for (int b = 0; b < 256; ++b) {
+            if (ChangesOnEntry(static_cast<char>(b)) && b != 0 && (b < 0x80 || b > 0x9F))
+                return false;
+        }
+        return true;
+    }();
+    return only;
+}
+
+// Whether one of the eight bytes of the word is NUL or lies in 80..9F.
+bool MayChange(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const std::uint64_t zero = (word - kOnes) & ~word & kHighs;
+    const std::uint64_t flipped = word ^ kHighs;  // 80..9F become 00..1F
+    const std::uint64_t c1 = (flipped - kOnes * 0x20) & ~flipped & kHighs;
+    return (zero | c1) != 0;
+}
+
+// The first byte of the code page's text that enters as another, or `end`.
+const char* FirstChangedByte(const char* p, const char* const end) {
+    if (ChangesOnlyInWordTest()) {
+        // Eight bytes at a time past words holding none of the bytes that may change.
+        for (std::uint64_t word = 0; end - p >= 8; p += 8) {
+            std::memcpy(&word, p, sizeof word);
+            if (MayChange(word)) {
+                const char* const hit = std::find_if(p, p + 8, ChangesOnEntry);
+                if (hit != p + 8) return hit;
+            }
+        }
+    }
+    return std::find_if(p, end, ChangesOnEntry);
+}
+
+QByteArray ReenteredCodePage(const QByteArray& bytes) {
+    const char* const begin = bytes.constData();
+    const char* const first = FirstChangedByte(begin, begin + bytes.size());
+    if (first == begin + bytes.size()) return bytes;
+    QByteArray out = bytes;
+    char* const data = out.data();  // a copy of its own
+    const auto& table = CodePageReentered();
+    for (qsizetype i = first - begin; i < out.size(); ++i)
+        data[i] = table[static_cast<unsigned char>(data[i])];
+    return out;
+}
+
+QByteArray ReenteredUtf8(const QByteArray& bytes) {
+    const TextEncoding::Utf8Scan scan = TextEncoding::ScanUtf8(bytes.constData(), bytes.size());
+    if (scan.stray == 0) return bytes;
+    // Each stray byte becomes the three of U+FFFD.
+    QByteArray out;
+    out.reserve(bytes.size() + 2 * scan.stray);
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    const char* run = p;  // the valid text since the last stray byte
+    while (p < end) {
+        const int length = TextEncoding::Utf8SequenceLength(p, end);
+        if (length > 0) {
+            p += length;
+            continue;
+        }
+        out.append(run, p - run);
+        out.append("\xEF\xBF\xBD", 3);
+        run = ++p;
+    }
+    out.append(run, end - run);
+    return out;
+}
+
+}  // namespace
 
 namespace TextRules {
 
@@ -16,6 +115,15 @@ QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding) {
 
 QByteArray ForDisplayUtf8(const QByteArray& bytes, TextEncoding::Encoding encoding) {
     return TextEncoding::ToUtf8(bytes, encoding, TextEncoding::Breaks::Converted);
+}
+
+bool SameBufferForm(TextEncoding::Encoding a, TextEncoding::Encoding b) {
+    return (a == TextEncoding::Encoding::Windows1252) == (b == TextEncoding::Encoding::Windows1252);
+}
+
+QByteArray Reentered(const QByteArray& bytes, TextEncoding::Encoding encoding) {
+    return encoding == TextEncoding::Encoding::Windows1252 ? ReenteredCodePage(bytes)
+                                                           : ReenteredUtf8(bytes);
 }
 
 bool IsWordByte(unsigned char byte) {

@@ -23,6 +23,17 @@ QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding);
 // The same text as UTF-8, for other programs that take it as bytes.
 QByteArray ForDisplayUtf8(const QByteArray& bytes, TextEncoding::Encoding encoding);
 
+// Whether text in the buffer's form for one encoding is in that of the other as well: UTF-8 and
+// UTF-16 share theirs, the code page has its own.
+bool SameBufferForm(TextEncoding::Encoding a, TextEncoding::Encoding b);
+
+// The editor's own bytes, copied from a document of `encoding`, as they enter a document of the
+// same buffer form: what FromOutside(ForDisplay(bytes, encoding), encoding) gives, without the
+// characters in between. Each stray UTF-8 byte enters as U+FFFD; in the code page NUL and the
+// undefined bytes, shown as stand-ins, enter as '?'; every other byte as it is. Bytes in which
+// none of these occurs come back shared, not copied. Their breaks are CR LF, as in the buffer.
+QByteArray Reentered(const QByteArray& bytes, TextEncoding::Encoding encoding);
+
 // Whether a byte of the code page is a character of a word (a letter or a digit), for word
 // moves, word selection and whole-word search.
 bool IsWordByte(unsigned char byte);

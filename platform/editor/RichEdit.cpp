@@ -47,26 +47,33 @@ QByteArray TRichEdit::Text() const { return edit_->Buffer().Text(); }
 
 SharedText TRichEdit::TextShared() const {
     const textedit::TextBuffer& buffer = edit_->Buffer();
-    const QByteArray& loaded = buffer.Loaded();
-    const char* const loadedBegin = loaded.constData();
-    const char* const loadedEnd = loadedBegin + loaded.size();
-    const auto isLoaded = [&](const char* data) {
-        return !loaded.isEmpty() && data >= loadedBegin && data < loadedEnd;
-    };
-    SharedText text;
-    text.arrays.push_back(loaded);
-    qsizetype inserted = 0;
-    buffer.ForEachSpan(0, buffer.Size(), [&](const char* data, qsizetype size) {
-        if (!isLoaded(data)) inserted += size;
+    // The loaded text and the large insertions are kept as they are; what was typed is copied,
+    // into one array after them.
+    qsizetype typed = 0;
+    buffer.ForEachStoredSpan([&](const QByteArray* block, const char*, qsizetype size) {
+        if (!block) typed += size;
         return true;
     });
     QByteArray copies;
-    copies.reserve(inserted);
-    buffer.ForEachSpan(0, buffer.Size(), [&](const char* data, qsizetype size) {
-        const bool shared = isLoaded(data);
-        const qsizetype array = shared ? 0 : 1;
-        const qsizetype from = shared ? data - loadedBegin : copies.size();
-        if (!shared) copies.append(data, size);
+    copies.reserve(typed);
+    SharedText text;
+    std::vector<const QByteArray*> kept;  // the blocks in text.arrays, in the same order
+    constexpr qsizetype kCopies = -1;     // the index of `copies`, known at the end
+    buffer.ForEachStoredSpan([&](const QByteArray* block, const char* data, qsizetype size) {
+        qsizetype array = kCopies;
+        qsizetype from = copies.size();
+        if (block) {
+            auto it = std::find(kept.begin(), kept.end(), block);
+            if (it == kept.end()) {
+                kept.push_back(block);
+                text.arrays.push_back(*block);
+                it = kept.end() - 1;
+            }
+            array = it - kept.begin();
+            from = data - block->constData();
+        } else {
+            copies.append(data, size);
+        }
         SharedText::Range* last = text.ranges.empty() ? nullptr : &text.ranges.back();
         if (last && last->array == array && last->from + last->size == from)
             last->size += size;
@@ -74,7 +81,12 @@ SharedText TRichEdit::TextShared() const {
             text.ranges.push_back({array, from, size});
         return true;
     });
-    text.arrays.push_back(copies);
+    if (!copies.isEmpty()) {
+        for (SharedText::Range& r : text.ranges) {
+            if (r.array == kCopies) r.array = static_cast<qsizetype>(text.arrays.size());
+        }
+        text.arrays.push_back(copies);
+    }
     return text;
 }
 

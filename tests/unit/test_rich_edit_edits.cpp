@@ -124,6 +124,64 @@ class TestRichEditEdits : public QObject {
         QCOMPARE(Replay(old, edits), edit.Text());
     }
 
+    // The text shared for the recovery journal is the text, whatever pieces hold it: as loaded,
+    // typed into, a large paste (kept as it came), a large part of it deleted, a Replace All and
+    // its undo, a copy pasted back. Taken, it stays as it was while the text changes on.
+    void theSharedTextIsTheText_data() {
+        QTest::addColumn<Operation>("operation");
+        const Operation typed = [](TRichEdit& e) {
+            e.SetSelStart(e.TextLength() / 2);
+            QTest::keyClicks(e.focusProxy(), QStringLiteral("typed"));
+        };
+        const Operation largePaste = [](TRichEdit& e) {
+            QString big;
+            while (big.size() < (9 << 20)) big += QStringLiteral("a line of the paste\n");
+            QGuiApplication::clipboard()->setText(big);
+            e.SetSelStart(6);
+            e.PasteFromClipboard();
+        };
+        QTest::newRow("as loaded") << Operation([](TRichEdit&) {});
+        QTest::newRow("typed into") << typed;
+        QTest::newRow("a large paste") << largePaste;
+        QTest::newRow("a large paste, typed into, most of it deleted")
+            << Operation([=](TRichEdit& e) {
+                   largePaste(e);
+                   typed(e);
+                   Select(e, 100, e.TextLength() - 200);
+                   Key(e, Qt::Key_Delete);
+               });
+        QTest::newRow("a large paste, Replace All and its undo") << Operation([=](TRichEdit& e) {
+            largePaste(e);
+            e.ReplaceAll(QStringLiteral("line"), QStringLiteral("LINE\n"), 0);
+            e.Undo();
+            typed(e);
+        });
+        QTest::newRow("a copy pasted back") << Operation([=](TRichEdit& e) {
+            Select(e, 0, e.TextLength());
+            e.CopyToClipboard();
+            e.SetSelStart(3);
+            e.PasteFromClipboard();
+            typed(e);
+        });
+    }
+    void theSharedTextIsTheText() {
+        QFETCH(Operation, operation);
+        QByteArray loaded;
+        while (loaded.size() < (1 << 20)) loaded += "one two three\r\n";
+        TRichEdit edit;
+        edit.SetText(loaded);
+        operation(edit);
+        const QByteArray text = edit.Text();
+        const SharedText shared = edit.TextShared();
+        QVERIFY(shared.Joined() == text);
+        Select(edit, 0, edit.TextLength());
+        Key(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit.focusProxy(), QStringLiteral("new"));
+        edit.Undo();
+        edit.Undo();
+        QVERIFY(shared.Joined() == text);
+    }
+
     void loadsReportNothing() {
         TRichEdit edit;
         edit.SetText("one");

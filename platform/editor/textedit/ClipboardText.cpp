@@ -25,13 +25,17 @@ void ClipboardText::Offer(const TextBuffer& buffer, qsizetype from, qsizetype to
 }
 
 QByteArray ClipboardText::BytesOf(const TextBuffer& buffer, qsizetype from, qsizetype to) {
-    return from == 0 && to == buffer.Size() ? buffer.Text() : buffer.Read(from, to - from);
+    return buffer.ReadShared(from, to - from);
 }
 
 void ClipboardText::Offer(QByteArray bytes, TextEncoding::Encoding encoding,
                           QClipboard::Mode mode) {
     auto data = std::make_unique<ClipboardText>(std::move(bytes), encoding);
     QGuiApplication::clipboard()->setMimeData(data.release(), mode);  // the clipboard owns it
+}
+
+const ClipboardText* ClipboardText::Own(QClipboard::Mode mode) {
+    return qobject_cast<const ClipboardText*>(QGuiApplication::clipboard()->mimeData(mode));
 }
 
 QStringList ClipboardText::formats() const { return {PlainText()}; }

@@ -21,15 +21,22 @@ class ClipboardText : public QMimeData {
   public:
     ClipboardText(QByteArray bytes, TextEncoding::Encoding encoding);
 
-    // Puts [from, to) of the buffer on the clipboard or the primary selection. A copy of the
-    // whole of a text loaded and not edited since shares the buffer's bytes; any other takes one
-    // copy of the bytes.
+    // Puts [from, to) of the buffer on the clipboard or the primary selection. A copy of a large
+    // stretch of the text as loaded, its whole when not edited since, shares the buffer's bytes
+    // (TextBuffer::ReadShared); any other takes one copy of the bytes.
     static void Offer(const TextBuffer& buffer, qsizetype from, qsizetype to,
                       TextEncoding::Encoding encoding, QClipboard::Mode mode);
     // The same in two steps, for a caller that keeps the bytes too (a cut, for its undo): the
     // bytes a copy of [from, to) takes, and those bytes put on the clipboard, shared.
     static QByteArray BytesOf(const TextBuffer& buffer, qsizetype from, qsizetype to);
     static void Offer(QByteArray bytes, TextEncoding::Encoding encoding, QClipboard::Mode mode);
+    // What the clipboard holds when this editor copied it, else null.
+    static const ClipboardText* Own(QClipboard::Mode mode);
+
+    // The bytes as copied, and the encoding of the document they were copied from: what they
+    // are characters of.
+    const QByteArray& Bytes() const { return bytes_; }
+    TextEncoding::Encoding Encoding() const { return encoding_; }
 
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;

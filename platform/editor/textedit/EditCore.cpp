@@ -125,12 +125,13 @@ void EditCore::Apply(qsizetype pos, qsizetype length, const QByteArray& inserted
     try {
         // An undo or redo finds the bytes it replaces in the history: reading them again
         // would copy the whole span.
-        // A caller that holds them gives them too (shared, not copied).
+        // A caller that holds them gives them too (shared, not copied), and a large stretch of
+        // the loaded text is shared with it.
         Q_ASSERT(!known || known->size() == length);
         const QByteArray removed = source == Source::Undo   ? history_.NextUndo().inserted
                                    : source == Source::Redo ? history_.NextRedo().removed
                                    : known                  ? *known
-                                                            : buffer_.Read(pos, length);
+                                                            : buffer_.ReadShared(pos, length);
         edit = Edit{pos, removed, inserted, anchor_, caret_};
         if (source == Source::Edit) history_.PrepareRecord(edit, kind);
         if (source == Source::Undo || source == Source::Redo) history_.PrepareMove();

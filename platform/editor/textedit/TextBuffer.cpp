@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -161,6 +162,7 @@ void TextBuffer::SetText(const QByteArray& text) {
 void TextBuffer::Take(QByteArray text, std::vector<qsizetype> lineStarts) {
     original_ = std::move(text);
     added_.clear();
+    blocks_.clear();
     pieces_.clear();
     size_ = original_.size();
     if (size_ > 0) pieces_.push_back({false, 0, size_});
@@ -171,7 +173,7 @@ void TextBuffer::Take(QByteArray text, std::vector<qsizetype> lineStarts) {
 
 QByteArray TextBuffer::Text() const {
     if (pieces_.empty()) return QByteArray();
-    if (pieces_.size() == 1 && !pieces_[0].added && pieces_[0].start == 0 &&
+    if (pieces_.size() == 1 && InLoaded(pieces_[0]) && pieces_[0].start == 0 &&
         pieces_[0].length == original_.size()) {
         return original_;
     }
@@ -216,8 +218,40 @@ QByteArray TextBuffer::Read(qsizetype pos, qsizetype length) const {
     return out;
 }
 
+QByteArray TextBuffer::ReadShared(qsizetype pos, qsizetype length) const {
+    pos = std::clamp<qsizetype>(pos, 0, size_);
+    length = std::clamp<qsizetype>(length, 0, size_ - pos);
+    if (length == 0) return {};
+    const Piece& p = pieces_[PieceIndexOf(pos)];
+    if (p.added || pos + length > p.at + p.length) return Read(pos, length);
+    QByteArray& block = p.block == 0 ? original_ : blocks_[static_cast<size_t>(p.block - 1)];
+    if (length < block.size() / 4) return Read(pos, length);
+    const qsizetype start = p.start + pos - p.at;
+    if (start == 0 && length == block.size()) return block;
+    QByteArray::DataPointer stretch = block.data_ptr();  // one more owner of the block
+    if (!stretch.d_ptr()) return Read(pos, length);      // raw data, owned by no one here
+    stretch.ptr += start;
+    stretch.size = length;
+    return QByteArray(std::move(stretch));
+}
+
+qsizetype TextBuffer::OffsetInBlock(const QByteArray& bytes, int* block) const {
+    if (bytes.isEmpty()) return -1;
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.constData());
+    const auto end = at + static_cast<std::uintptr_t>(bytes.size());
+    for (int b = 0; b <= static_cast<int>(blocks_.size()); ++b) {
+        const QByteArray& in = Block(b);
+        const auto from = reinterpret_cast<std::uintptr_t>(in.constData());
+        if (!in.isEmpty() && at >= from && end <= from + static_cast<std::uintptr_t>(in.size())) {
+            *block = b;
+            return static_cast<qsizetype>(at - from);
+        }
+    }
+    return -1;
+}
+
 const char* TextBuffer::Data() const {
-    if (pieces_.size() > 1 || (pieces_.size() == 1 && pieces_[0].added)) Compact();
+    if (pieces_.size() > 1 || (pieces_.size() == 1 && !InLoaded(pieces_[0]))) Compact();
     if (pieces_.empty()) return "";
     return original_.constData() + pieces_[0].start;
 }
@@ -226,8 +260,24 @@ void TextBuffer::Compact() const {
     QByteArray joined = Read(0, size_);
     original_ = std::move(joined);
     added_.clear();
+    blocks_.clear();
     pieces_.clear();
     if (size_ > 0) pieces_.push_back({false, 0, size_});
+}
+
+size_t TextBuffer::FreeBlockSlot() noexcept {
+    size_t free = blocks_.size();
+    for (size_t i = blocks_.size(); i-- > 0;) {
+        const int block = static_cast<int>(i) + 1;
+        const bool used = std::any_of(pieces_.begin(), pieces_.end(), [block](const Piece& p) {
+            return !p.added && p.block == block;
+        });
+        if (!used) {
+            blocks_[i] = QByteArray();
+            free = i;
+        }
+    }
+    return free;
 }
 
 size_t TextBuffer::SplitAt(qsizetype pos) {
@@ -236,10 +286,62 @@ size_t TextBuffer::SplitAt(qsizetype pos) {
     Piece& p = pieces_[i];
     if (pos == p.at) return i;
     const qsizetype head = pos - p.at;
-    const Piece tail{p.added, p.start + head, p.length - head, pos};
+    Piece tail = p;
+    tail.start += head;
+    tail.length -= head;
+    tail.at = pos;
     p.length = head;
     pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
     return i + 1;
+}
+
+TextBuffer::Storage TextBuffer::StorageOf(const QByteArray& bytes) const {
+    Storage storage;
+    if (bytes.isEmpty()) return storage;
+    storage.offset = OffsetInBlock(bytes, &storage.block);
+    if (storage.offset >= 0) return storage;
+    QByteArray own = bytes;
+    storage.newBlock = bytes.size() >= kLargeInsertion && own.data_ptr().d_ptr();
+    storage.append = !storage.newBlock;
+    return storage;
+}
+
+void TextBuffer::PrepareStorage(Storage& storage, const QByteArray& bytes) {
+    if (storage.newBlock) {
+        // The blocks no piece refers to any more are let go first, before the change.
+        storage.slot = FreeBlockSlot();
+        if (storage.slot == blocks_.size()) MakeRoom(blocks_, 1);
+    }
+    if (storage.append) {
+        MakeRoom(added_, bytes.size());
+        added_.detach();
+        if (bytes.size() > kLargeInsertion) PreferHugePages(added_.data(), added_.capacity());
+    }
+}
+
+size_t TextBuffer::PlaceInserted(size_t at, qsizetype pos, const QByteArray& bytes,
+                                 Storage storage) noexcept {
+    if (storage.append) {
+        added_.append(bytes);
+        // Typing extends the piece that the last insertion made.
+        if (at > 0 && pieces_[at - 1].added &&
+            pieces_[at - 1].start + pieces_[at - 1].length + bytes.size() == added_.size()) {
+            pieces_[at - 1].length += bytes.size();
+            return at;
+        }
+        pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
+                       Piece{true, added_.size() - bytes.size(), bytes.size(), pos});
+        return at + 1;
+    }
+    if (storage.newBlock) {
+        if (storage.slot == blocks_.size()) blocks_.emplace_back();
+        blocks_[storage.slot] = bytes;
+        storage.block = static_cast<int>(storage.slot) + 1;
+        storage.offset = 0;
+    }
+    pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
+                   Piece{false, storage.offset, bytes.size(), pos, storage.block});
+    return at + 1;
 }
 
 void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& bytes) {
@@ -249,12 +351,11 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     if (length == 0 && bytes.isEmpty()) return;
     // Everything that needs memory first, while nothing has changed: running out of it then
     // leaves the text exactly as it was. After this block nothing allocates.
+    Storage storage = StorageOf(bytes);
     std::vector<qsizetype> newStarts;
     try {
         MakeRoom(pieces_, 3);  // two splits and one new piece at most
-        if (!bytes.isEmpty()) MakeRoom(added_, bytes.size());
-        added_.detach();
-        if (bytes.size() > kLargeInsertion) PreferHugePages(added_.data(), added_.capacity());
+        PrepareStorage(storage, bytes);
         newStarts = LineStartsIn(bytes, pos);
         MakeRoom(starts_, static_cast<qsizetype>(newStarts.size()));
     } catch (const std::bad_alloc&) {
@@ -266,18 +367,7 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
         pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
                       pieces_.begin() + static_cast<std::ptrdiff_t>(last));
     }
-    if (!bytes.isEmpty()) {
-        // Typing extends the piece that the last insertion made.
-        if (at > 0 && pieces_[at - 1].added &&
-            pieces_[at - 1].start + pieces_[at - 1].length == added_.size()) {
-            pieces_[at - 1].length += bytes.size();
-        } else {
-            pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(at),
-                           Piece{true, added_.size(), bytes.size(), pos});
-            ++at;
-        }
-        added_.append(bytes);
-    }
+    if (!bytes.isEmpty()) at = PlaceInserted(at, pos, bytes, storage);
     // The pieces after the change move by its difference in size.
     const qsizetype shift = bytes.size() - length;
     for (size_t i = at; i < pieces_.size(); ++i) pieces_[i].at += shift;

@@ -15,7 +15,9 @@ namespace textedit {
 // offset is a position counting a break as two. The bytes are either one a character (the
 // code page) or UTF-8, where a character is a valid sequence and any other byte stands alone.
 // A piece table over the loaded text (shared, never copied) and an append-only buffer of
-// what was inserted since, plus a line-start index that edits update incrementally.
+// what was inserted since, plus a line-start index that edits update incrementally. A large
+// insertion is kept as a block of its own, shared with the caller; bytes of the loaded text or
+// of such a block inserted again (a removal undone, a copy pasted) refer to it where they are.
 class TextBuffer {
   public:
     TextBuffer();
@@ -43,8 +45,14 @@ class TextBuffer {
     }
     // The bytes of [pos, pos + length), clipped to the text.
     QByteArray Read(qsizetype pos, qsizetype length) const;
-    // The loaded text that the pieces not inserted since refer to. Never written in place (a
-    // join or SetText replaces it whole), so a copy of it stays valid as the text changes.
+    // The same, but sharing the bytes, not copying them, when the range is one stretch of the
+    // loaded text or of a large insertion, at least a quarter of it: what is kept then (for
+    // undo, on the clipboard) keeps that block alive, and a smaller stretch would keep much
+    // more memory than its copy once the pieces are joined anew. Inserted again (Replace),
+    // such bytes are referred to where they are rather than copied.
+    QByteArray ReadShared(qsizetype pos, qsizetype length) const;
+    // The loaded text that the pieces not added refer to. Never written in place (a join or
+    // SetText replaces it whole), so a copy of it stays valid as the text changes.
     const QByteArray& Loaded() const { return original_; }
     // The text as one contiguous block; joins the pieces first when there are several.
     const char* Data() const;
@@ -66,9 +74,22 @@ class TextBuffer {
         }
     }
 
+    // Calls f(const QByteArray* block, const char* data, qsizetype size) for each stored span of
+    // the whole text, in order, until f returns false: `block` is the array the span lies in
+    // when that array is never written in place (the loaded text, a large insertion), so that it
+    // can be kept instead of the span copied; null for the append-only buffer, which grows.
+    template <class F>
+    void ForEachStoredSpan(F&& f) const {
+        for (const Piece& p : pieces_) {
+            if (!f(p.added ? nullptr : &Block(p.block), PieceData(p), p.length)) return;
+        }
+    }
+
     // Replaces [pos, pos + length) by bytes whose line breaks are CR LF already. The range
-    // never splits a CR LF. Throws EOutOfResources when the result would exceed Capacity(),
-    // or memory runs out; the text is then exactly as it was.
+    // never splits a CR LF. Bytes that lie within the loaded text or a block (ReadShared's, or
+    // Text() of an unedited text) are not copied, nor are large ones (kept as they are). Throws
+    // EOutOfResources when the result would exceed Capacity(), or memory runs out; the text is then
+    // exactly as it was.
     void Replace(qsizetype pos, qsizetype length, const QByteArray& bytes);
 
     // Lines, as the breaks separate them: a text of n breaks has n + 1 lines.
@@ -100,15 +121,20 @@ class TextBuffer {
 
   private:
     struct Piece {
-        bool added;
+        bool added;  // in the append-only buffer, else in block `block`
         qsizetype start;
         qsizetype length;
         qsizetype at = 0;  // where the piece begins in the text
+        int block = 0;     // 0 the loaded text, k > 0 blocks_[k - 1]
     };
 
-    const char* PieceData(const Piece& p) const {
-        return (p.added ? added_.constData() : original_.constData()) + p.start;
+    const QByteArray& Block(int block) const {
+        return block == 0 ? original_ : blocks_[static_cast<size_t>(block - 1)];
     }
+    const char* PieceData(const Piece& p) const {
+        return (p.added ? added_.constData() : Block(p.block).constData()) + p.start;
+    }
+    static bool InLoaded(const Piece& p) { return !p.added && p.block == 0; }
     // The piece holding pos, 0 <= pos < Size(): the one found last or its neighbour, as a run
     // of reads moves along the text, else found by halving.
     size_t PieceIndexOf(qsizetype pos) const {
@@ -121,6 +147,27 @@ class TextBuffer {
     }
     // The same when the piece found last does not hold pos.
     size_t FindPiece(qsizetype pos) const;
+    // Where bytes that lie within the loaded text (block 0) or another block begin in it, or
+    // -1; the block in *block.
+    qsizetype OffsetInBlock(const QByteArray& bytes, int* block) const;
+    // Where inserted bytes are kept: appended to added_, referred to in the block they lie in
+    // (offset >= 0), or as a new block in slot `slot`.
+    struct Storage {
+        bool append = false;
+        bool newBlock = false;
+        int block = 0;
+        qsizetype offset = -1;
+        size_t slot = 0;
+    };
+    Storage StorageOf(const QByteArray& bytes) const;
+    // Takes the room the storage needs; throws std::bad_alloc, changing nothing that is seen.
+    void PrepareStorage(Storage& storage, const QByteArray& bytes);
+    // Puts the piece of the bytes at index `at`; returns the index after it.
+    size_t PlaceInserted(size_t at, qsizetype pos, const QByteArray& bytes,
+                         Storage storage) noexcept;
+    // Lets go of the blocks no piece refers to; returns the index of one such slot, or
+    // blocks_.size() when there is none.
+    size_t FreeBlockSlot() noexcept;
     // Copies up to n bytes from pos into dst, clipped to the text; returns how many.
     qsizetype CopyOut(qsizetype pos, char* dst, qsizetype n) const;
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
@@ -138,6 +185,10 @@ class TextBuffer {
     bool utf8_ = false;
     mutable QByteArray original_;
     mutable QByteArray added_;
+    // Large insertions, each kept as it came, shared with whoever gave it (the undo history):
+    // copied into added_, a paste or a Replace All of a large text would be held twice, and
+    // growing added_ for it would copy all that was added before. Empty once no piece needs it.
+    mutable std::vector<QByteArray> blocks_;
     mutable std::vector<Piece> pieces_;
     mutable size_t lastPiece_ = 0;  // the piece PieceIndexOf found last
     qsizetype size_ = 0;

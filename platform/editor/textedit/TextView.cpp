@@ -156,6 +156,14 @@ void TextView::Copy() const {
 }
 
 void TextView::Paste() {
+    // A copy made here, from a document whose bytes are of the same form, enters as its bytes:
+    // made characters and back, a large text would be held twice more on the way.
+    if (const ClipboardText* own = ClipboardText::Own(QClipboard::Clipboard);
+        own && TextRules::SameBufferForm(own->Encoding(), encoding_)) {
+        const QByteArray bytes = TextRules::Reentered(own->Bytes(), own->Encoding());
+        if (!bytes.isEmpty()) Insert(bytes, EditHistory::Kind::Other);
+        return;
+    }
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty()) InsertFromOutside(text);
 }
