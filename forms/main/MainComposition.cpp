@@ -117,7 +117,9 @@ void TMainForm::ComposeFromDefinition() {
 
     RichEdit->SetMenuBar(Menu);
     RichEdit->SetColor(kEditorColor);
-    RichEdit->SetFont(TFont{QStringLiteral("Courier New"), 10, clWindowText, 0});
+    // The editor is given its font once, when the settings are applied: each font it is given
+    // is measured glyph by glyph.
+    definitionFont_ = TFont{QStringLiteral("Courier New"), 10, clWindowText, 0};
     RichEdit->SetWordWrap(true);
 
     StatusBar->setFixedHeight(kStatusBarHeight);

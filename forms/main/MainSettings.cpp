@@ -45,7 +45,7 @@ void TMainForm::LoadSettings() {
                                          QSize(s.Window_Width, s.Window_Height)));
 
     RichEdit->SetColor(s.BackColor);
-    TFont font = RichEdit->Font();
+    TFont font = definitionFont_;
     if (!s.Font.isEmpty()) font.Name = s.Font;  // none stored: the definition's face stays
     font.Size = s.FontSize;
     font.Color = s.FontColor;

@@ -199,6 +199,8 @@ class TMainForm : public QMainWindow {
     void CheckFileChangedOnDisk();
     void RememberFileStamp();
 
+    // The editor's font in the form definition, until the settings say otherwise.
+    TFont definitionFont_;
     QLabel* statusText_ = nullptr;
     // The files of the last drop, and the timer that opens them once the drop is over.
     QStringList droppedFiles_;

@@ -28,9 +28,9 @@ if grep -E "$unhardened" "$E2E_TMP/lintian.log"; then
 fi
 [[ $(dpkg-deb -f "$deb" Homepage) == https://* ]] || fail "the package has no homepage"
 depends=$(dpkg-deb -f "$deb" Depends)
-# Widgets and PrintSupport come from the libraries the program links, the SVG icon engine
-# is a plugin and is named by hand.
-for lib in libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libqt6svg6; do
+# Widgets and PrintSupport come from the libraries the program links; the SVG icon engine
+# is a plugin and the spooler's library is loaded at the first job, so both are named by hand.
+for lib in libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libqt6svg6 libcups2; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 # Every dependency is a package this system knows.

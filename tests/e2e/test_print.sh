@@ -23,6 +23,10 @@ pid=$!
 E2E_PIDS+=($pid)
 
 win=$(wait_window "report\.txt") || fail "no window titled 'report.txt'"
+# Nothing of the printing system is loaded until something is printed.
+if grep -q 'libcups\.so' "/proc/$pid/maps"; then
+    fail "the spooler's library is loaded before anything is printed"
+fi
 activate "$win"
 keys ctrl+p
 dialog=$(wait_window "Print") || fail "Ctrl+P showed no print dialog"
