@@ -22,6 +22,8 @@
 namespace {
 
 constexpr qsizetype kReadChunk = 1 << 20;
+// A break a line of at least this many bytes on average fits the room read into.
+constexpr qsizetype kBreakRoom = 8;
 
 [[noreturn]] void CannotOpen(const QString& path) {
     throw EFOpenError(QStringLiteral("Cannot open file ") + path);
@@ -35,6 +37,10 @@ constexpr qsizetype kReadChunk = 1 << 20;
 
 // Reads to the end; false on a read error.
 bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
+    // Room for the breaks to grow into when they are made CR LF, taken only where written: a
+    // larger block later would be a copy of the whole text, as its huge pages keep the system
+    // from extending it in place.
+    if (sizeHint > 0) out.reserve(sizeHint + sizeHint / kBreakRoom);
     out.resize(sizeHint > 0 ? sizeHint : kReadChunk);
     // Advised before the read touches it: a large file then faults in far fewer pages.
     PreferHugePages(out.data(), out.size());
@@ -91,7 +97,7 @@ DocumentText LoadDocumentFile(const QString& path) {
         bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
         std::vector<qsizetype> lineStarts;
         const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
-        MakeLineBreaksCrLf(bytes, counts);
+        MakeLineBreaksCrLf(bytes, counts, lineStarts);
         return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts)};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.

@@ -276,6 +276,10 @@ class TextFileTest : public QObject {
             << B("a\r\r\nb") << B("a\n\nb") << B("a\r\n\r\nb") << B("a\r\rb");
         QTest::newRow("breaks at both ends")
             << B("\n\nab\r") << B("\n\nab\n") << B("\r\n\r\nab\r\n") << B("\r\rab\r");
+        QTest::newRow("lone breaks only, LF CR among them")
+            << B("x\n\ryz\r") << B("x\n\nyz\n") << B("x\r\n\r\nyz\r\n") << B("x\r\ryz\r");
+        QTest::newRow("LF lines") << B("one\ntwo\n\nthree") << B("one\ntwo\n\nthree")
+                                  << B("one\r\ntwo\r\n\r\nthree") << B("one\rtwo\r\rthree");
     }
     void textIsWrittenInEachStyle() {
         QFETCH(QByteArray, text);
@@ -289,6 +293,11 @@ class TextFileTest : public QObject {
         QByteArray read = text;
         MakeLineBreaksCrLf(read, CountLineBreaks(text));
         QCOMPARE(read, crLf);
+        // The same with the line starts found as the breaks are counted, as a file is opened.
+        std::vector<qsizetype> starts;
+        QByteArray opened = text;
+        MakeLineBreaksCrLf(opened, CountLineBreaks(text, starts), starts);
+        QCOMPARE(opened, crLf);
         const QString path = Path(QStringLiteral("styled.txt"));
         SaveDocumentFile(path, text, LineBreak::Lf);
         QCOMPARE(BytesOf(path), lf);
