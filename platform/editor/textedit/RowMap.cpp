@@ -21,8 +21,24 @@ constexpr qsizetype kGuessMemo = 4096;
 }  // namespace
 
 bool RowMap::Current() const {
-    return !before_.empty() && width_ == layout_.WrapWidth() &&
-           static_cast<qsizetype>(before_.size()) == layout_.Buffer().LineCount() + 1;
+    if (width_ != layout_.WrapWidth()) return false;
+    const qsizetype lines = layout_.Buffer().LineCount();
+    if (oneRowLines_ >= 0) return oneRowLines_ == lines;
+    return static_cast<qsizetype>(before_.size()) == lines + 1;
+}
+
+bool RowMap::EveryLineOneRow() const {
+    // A small text keeps its rows as counted: the bytes that surely fit a row are few.
+    if (exact_) return false;
+    const TextBuffer& buffer = layout_.Buffer();
+    const qsizetype lines = buffer.LineCount();
+    // The longest line guessed to be one row.
+    qsizetype oneRow = layout_.OneRowBytes();
+    while (layout_.EstimatedRows(oneRow + 1) == 1 && oneRow < kGuessMemo) ++oneRow;
+    for (qsizetype l = 0; l + 1 < lines; ++l) {
+        if (buffer.LineStart(l + 1) - 2 - buffer.LineStart(l) > oneRow) return false;
+    }
+    return buffer.LineEnd(lines - 1) - buffer.LineStart(lines - 1) <= oneRow;
 }
 
 qsizetype RowMap::CountRows(qsizetype line) const {
@@ -40,6 +56,12 @@ void RowMap::Build() {
     const qsizetype lines = buffer.LineCount();
     width_ = layout_.WrapWidth();
     exact_ = buffer.Size() <= kExactText;
+    oneRowLines_ = -1;
+    if (EveryLineOneRow()) {
+        std::vector<qsizetype>().swap(before_);
+        oneRowLines_ = lines;
+        return;
+    }
     before_.resize(static_cast<size_t>(lines + 1));
     before_[0] = 0;
     if (exact_) {
@@ -72,6 +94,10 @@ void RowMap::Build() {
 }
 
 void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
+    if (oneRowLines_ >= 0) {
+        EditedOneRowEach(line, oldLines, newLines);
+        return;
+    }
     if (before_.empty()) return;  // counted when next asked
     const auto old = static_cast<qsizetype>(before_.size()) - 1;
     if (width_ != layout_.WrapWidth() || line < 0 || line + oldLines > old ||
@@ -104,19 +130,31 @@ void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
     }
 }
 
+void RowMap::EditedOneRowEach(qsizetype line, qsizetype oldLines, qsizetype newLines) {
+    const qsizetype lines = layout_.Buffer().LineCount();
+    bool oneRowEach = width_ == layout_.WrapWidth() && line >= 0 &&
+                      line + oldLines <= oneRowLines_ &&
+                      oneRowLines_ - oldLines + newLines == lines;
+    for (qsizetype i = 0; oneRowEach && i < newLines; ++i) oneRowEach = CountRows(line + i) == 1;
+    // A line that now takes more rows has the rows of every line counted anew, once.
+    oneRowLines_ = oneRowEach ? lines : -1;
+}
+
 qsizetype RowMap::Total() {
     if (!Current()) Build();
-    return before_.back();
+    return oneRowLines_ >= 0 ? oneRowLines_ : before_.back();
 }
 
 qsizetype RowMap::RowsBefore(qsizetype line) {
     if (!Current()) Build();
+    if (oneRowLines_ >= 0) return std::clamp<qsizetype>(line, 0, oneRowLines_);
     const auto last = static_cast<qsizetype>(before_.size()) - 1;
     return before_[static_cast<size_t>(std::clamp<qsizetype>(line, 0, last))];
 }
 
 qsizetype RowMap::LineAt(qsizetype row) {
     if (!Current()) Build();
+    if (oneRowLines_ >= 0) return std::clamp<qsizetype>(row, 0, oneRowLines_ - 1);
     // The last line whose rows start at or before `row`.
     const auto it = std::upper_bound(before_.begin(), before_.end() - 1, row);
     return std::max<qsizetype>(0, (it - before_.begin()) - 1);

@@ -16,7 +16,10 @@ class RowMap {
     explicit RowMap(const TextLayout& layout) : layout_(layout) {}
 
     // Forgets every line's rows (a new text, font, width or wrap).
-    void Reset() { before_.clear(); }
+    void Reset() {
+        before_.clear();
+        oneRowLines_ = -1;
+    }
     // Lines [line, line + oldLines) became [line, line + newLines).
     void Edited(qsizetype line, qsizetype oldLines, qsizetype newLines);
 
@@ -30,11 +33,16 @@ class RowMap {
 
   private:
     void Build();
+    // Whether every line of a large text is guessed to fit one row, as the lines of most files
+    // are: then a line's number is its row's, and nothing is kept for each line.
+    bool EveryLineOneRow() const;
+    void EditedOneRowEach(qsizetype line, qsizetype oldLines, qsizetype newLines);
     bool Current() const;
     qsizetype CountRows(qsizetype line) const;
 
     const TextLayout& layout_;
     std::vector<qsizetype> before_;  // before_[l]: the rows of lines [0, l); empty: not built
+    qsizetype oneRowLines_ = -1;     // the lines, when each is one row and before_ is empty
     qreal width_ = -1;               // the wrap width the rows were counted at
     bool exact_ = true;              // long lines laid out rather than guessed
 };
