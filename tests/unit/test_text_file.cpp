@@ -305,6 +305,28 @@ class TextFileTest : public QObject {
         QCOMPARE(BytesOf(path), cr);
     }
 
+    // A large file is read in parts; each part's bytes land in their place, whatever the size,
+    // and its lines made CR LF across the parts' seams.
+    void largeFileIsReadWhole_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("16 MiB less a byte") << (qsizetype(16) << 20) - 1;
+        QTest::newRow("16 MiB and 3") << (qsizetype(16) << 20) + 3;
+        QTest::newRow("33 MiB and 1") << (qsizetype(33) << 20) + 1;
+    }
+    void largeFileIsReadWhole() {
+        QFETCH(qsizetype, size);
+        QByteArray file(size, Qt::Uninitialized);
+        quint32 state = 12345;
+        for (char& c : file) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>(state >> 24);
+        }
+        const QString path = Path(QStringLiteral("large.bin"));
+        WriteBytes(path, file);
+        QCOMPARE(ReadFileBytes(path), file);
+        QCOMPARE(LoadDocumentFile(path).text, NormalizeLineBreaks(file));
+    }
+
     void crlfFileRoundTripsByteForByte() {
         const QByteArray file("first\tline\r\n\r\n\xE9t\xE9 \x80\r\nno final break");
         WriteBytes(Path(QStringLiteral("in.txt")), file);
