@@ -305,21 +305,30 @@ class TextFileTest : public QObject {
         QCOMPARE(BytesOf(path), cr);
     }
 
-    // A large file is read in parts; each part's bytes land in their place, whatever the size,
-    // and its lines made CR LF across the parts' seams.
+    // A large file is read in parts, and its lines moved in parts as their breaks become CR LF:
+    // each byte lands in its place, whatever the size and however long the lines.
     void largeFileIsReadWhole_data() {
         QTest::addColumn<qsizetype>("size");
-        QTest::newRow("16 MiB less a byte") << (qsizetype(16) << 20) - 1;
-        QTest::newRow("16 MiB and 3") << (qsizetype(16) << 20) + 3;
-        QTest::newRow("33 MiB and 1") << (qsizetype(33) << 20) + 1;
+        QTest::addColumn<int>("lineLength");  // LF lines of about this length; 0: random bytes
+        QTest::newRow("16 MiB less a byte") << (qsizetype(16) << 20) - 1 << 0;
+        QTest::newRow("16 MiB and 3") << (qsizetype(16) << 20) + 3 << 0;
+        QTest::newRow("33 MiB and 1") << (qsizetype(33) << 20) + 1 << 0;
+        QTest::newRow("LF lines") << (qsizetype(17) << 20) + 5 << 80;
+        QTest::newRow("LF lines of a few bytes") << (qsizetype(17) << 20) << 3;
+        QTest::newRow("LF alone") << (qsizetype(17) << 20) << 1;
     }
     void largeFileIsReadWhole() {
         QFETCH(qsizetype, size);
+        QFETCH(int, lineLength);
         QByteArray file(size, Qt::Uninitialized);
         quint32 state = 12345;
         for (char& c : file) {
             state = state * 1103515245u + 12345u;
-            c = static_cast<char>(state >> 24);
+            const auto r = static_cast<int>(state >> 24);
+            if (lineLength == 0)
+                c = static_cast<char>(r);
+            else
+                c = r % lineLength == 0 ? '\n' : static_cast<char>('a' + r % 26);
         }
         const QString path = Path(QStringLiteral("large.bin"));
         WriteBytes(path, file);
