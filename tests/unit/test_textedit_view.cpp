@@ -380,6 +380,39 @@ class TestTextEditView : public QObject {
         QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));
     }
 
+    // A large text has its rows counted only as far as the view goes: the middle of the bar
+    // shows the same row as when every line was counted first, and an edit far beyond what was
+    // counted, a new line in it, and its undo keep the rows of a fresh count.
+    void theRowsOfALargeTextAreCountedAsFarAsNeeded() {
+        QByteArray text;
+        for (int i = 0; text.size() < (5 << 20); ++i) {
+            text += "line " + QByteArray::number(i) + ' ' + QByteArray("word ").repeated(i % 40);
+            text += "\r\n";
+        }
+        View v(text, true, {300, 300});
+        const auto encoding = TextEncoding::Encoding::Windows1252;
+        VerifyRowsAsFresh(v, encoding, "as loaded");
+        const QPoint topLeft(6, 6);
+        QScrollBar* bar = v.w.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const qsizetype middle = v.w.PositionAt(topLeft);
+        View counted(text, true, {300, 300});
+        counted.Key(Qt::Key_End, Qt::ControlModifier);  // every line's rows counted
+        counted.w.verticalScrollBar()->setValue(bar->maximum() / 2);
+        QCOMPARE(counted.w.PositionAt(topLeft), middle);
+        QVERIFY(middle > text.size() / 4 && middle < text.size() * 3 / 4);
+        // Near the end, out of view: an edit where no row was counted yet.
+        const qsizetype nearEnd = text.lastIndexOf("line ", text.size() - 1000);
+        v.w.SetSelection(nearEnd, nearEnd);
+        v.w.InsertFromOutside(QString(500, QLatin1Char('w')) + QStringLiteral("\n"));
+        VerifyRowsAsFresh(v, encoding, "an edit beyond the rows counted");
+        v.w.Undo();
+        QCOMPARE(v.Text(), text);
+        VerifyRowsAsFresh(v, encoding, "undone");
+        v.Key(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));
+    }
+
     void wrapBreaksAfterSpaces() {
         View v("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll", true, {150, 300});
         // Every row starts at a word: the caret at a word's first letter sits at the left edge.
