@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "document/FileForm.h"
 #include "platform/Exception.h"
@@ -22,6 +25,11 @@
 namespace {
 
 constexpr qsizetype kReadChunk = 1 << 20;
+// A break a line of at least this many bytes on average fits the room read into.
+constexpr qsizetype kBreakRoom = 8;
+// A file larger than this is read in parts on threads.
+constexpr qsizetype kPartedRead = qsizetype(16) << 20;
+constexpr qsizetype kReadParts = 4;
 
 [[noreturn]] void CannotOpen(const QString& path) {
     throw EFOpenError(QStringLiteral("Cannot open file ") + path);
@@ -33,21 +41,72 @@ constexpr qsizetype kReadChunk = 1 << 20;
 
 [[noreturn]] void FailedToSave() { throw EOutOfResources(QStringLiteral("Failed to Save Stream")); }
 
-// Reads to the end; false on a read error.
+// Reads [from, to) of the file to data + from; returns where the bytes read end, short of `to`
+// where the file ends, or -1 on a read error.
+qsizetype ReadRange(int fd, char* data, qsizetype from, qsizetype to) {
+    while (from < to) {
+        const ssize_t n = ::pread(fd, data + from, static_cast<size_t>(to - from), from);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        from += n;
+    }
+    return from;
+}
+
+// Reads the first `size` bytes of the file to data in parts, each on a thread of its own: the
+// fresh pages they fill are then cleared and filled on several processors at once, which
+// makes reading a large file several times faster. Returns how many bytes from the start were
+// read (fewer when the file was shortened meanwhile), or -1 on a read error.
+qsizetype ReadInParts(int fd, char* data, qsizetype size) {
+    std::array<qsizetype, kReadParts> ends{};
+    const auto partEnd = [size](size_t i) { return size * static_cast<qsizetype>(i) / kReadParts; };
+    const auto readPart = [&](size_t i) {
+        ends[i] = ReadRange(fd, data, partEnd(i), partEnd(i + 1));
+    };
+    std::array<std::thread, kReadParts - 1> threads;
+    size_t started = 0;
+    try {
+        for (; started < threads.size(); ++started)
+            threads[started] = std::thread(readPart, started + 1);
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest is read here.
+    }
+    for (size_t i = started + 1; i < kReadParts; ++i) readPart(i);
+    readPart(0);
+    for (size_t i = 0; i < started; ++i) threads[i].join();
+    qsizetype filled = 0;
+    for (size_t i = 0; i < kReadParts; ++i) {
+        if (ends[i] < 0) return -1;
+        filled = ends[i];
+        if (filled < partEnd(i + 1)) break;  // the file ends here now
+    }
+    return filled;
+}
+
+// Reads to the end; false on a read error. `sizeHint` is one more than the file's size.
 bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
+    // Room for the breaks to grow into when they are made CR LF, taken only where written: a
+    // larger block later would be a copy of the whole text, as its huge pages keep the system
+    // from extending it in place.
+    if (sizeHint > 0) out.reserve(sizeHint + sizeHint / kBreakRoom);
     out.resize(sizeHint > 0 ? sizeHint : kReadChunk);
     // Advised before the read touches it: a large file then faults in far fewer pages.
     PreferHugePages(out.data(), out.size());
     qsizetype filled = 0;
+    if (sizeHint > kPartedRead) {
+        filled = ReadInParts(fd, out.data(), sizeHint - 1);
+        if (filled < 0) return false;
+    }
+    // The rest, and what was written to the file while it was read, to its end.
     for (;;) {
         if (filled == out.size()) out.resize(out.size() + kReadChunk);
-        const ssize_t n = ::read(fd, out.data() + filled, static_cast<size_t>(out.size() - filled));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) break;
-        filled += n;
+        const qsizetype end = ReadRange(fd, out.data(), filled, out.size());
+        if (end < 0) return false;
+        if (end == filled) break;
+        filled = end;
     }
     out.resize(filled);
     return true;
@@ -91,7 +150,7 @@ DocumentText LoadDocumentFile(const QString& path) {
         bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
         std::vector<qsizetype> lineStarts;
         const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
-        MakeLineBreaksCrLf(bytes, counts);
+        MakeLineBreaksCrLf(bytes, counts, lineStarts);
         return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts)};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.

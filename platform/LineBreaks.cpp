@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/HugePages.h"
+
 namespace {
 
 // The first c in [from, end), or end.
@@ -64,12 +66,35 @@ char* TLineBreakConverter::Convert(const char* data, qsizetype size, char* dst) 
     return dst;
 }
 
-void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts) {
+namespace {
+
+// Every break single (no CR LF among them), with the starts the lines will have: line i moves up
+// by i bytes, and its break becomes CR LF, so no byte needs looking at.
+void MoveLinesBySingleBreaks(char* data, qsizetype size, const std::vector<qsizetype>& crLfStarts) {
+    qsizetype from = size;  // the end of the line being moved, as it lies now
+    for (auto i = static_cast<qsizetype>(crLfStarts.size()) - 1; i > 0; --i) {
+        const qsizetype to = crLfStarts[static_cast<size_t>(i)];
+        const qsizetype start = to - i;  // where the line lies now
+        std::memmove(data + to, data + start, static_cast<size_t>(from - start));
+        data[to - 2] = '\r';
+        data[to - 1] = '\n';
+        from = start - 1;  // before its single break
+    }
+}
+
+}  // namespace
+
+void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts,
+                        const std::vector<qsizetype>& crLfStarts) {
     if (counts.lf == 0 && counts.cr == 0) return;
     qsizetype from = bytes.size();  // what is left to move: [0, from)
     qsizetype to = from + counts.lf + counts.cr;
     bytes.resize(to);
     char* const data = bytes.data();
+    if (counts.crLf == 0 && static_cast<qsizetype>(crLfStarts.size()) == counts.Total() + 1) {
+        MoveLinesBySingleBreaks(data, from, crLfStarts);
+        return;
+    }
     // The last CR and the last LF before `end`, or -1. Looked for a window at a time, since a
     // checked build reads the whole range it is given before the search begins.
     const auto lastOf = [data](qsizetype end, char c) -> qsizetype {
@@ -124,6 +149,8 @@ LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>&
     LineBreakCounts counts;
     crLfStarts.clear();
     crLfStarts.reserve(static_cast<size_t>(bytes.size() / 64 + 1));
+    PreferHugePages(crLfStarts.data(),
+                    static_cast<qsizetype>(crLfStarts.capacity() * sizeof(qsizetype)));
     crLfStarts.push_back(0);
     qsizetype grown = 0;       // bytes the breaks so far gain as CR LF
     const char* next = begin;  // the start of the line after the last break taken

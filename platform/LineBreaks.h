@@ -45,8 +45,10 @@ QByteArray ConvertLineBreaks(const QByteArray& bytes, const LineBreakCounts& cou
 
 // Every break of the bytes made CR LF where they lie, for a file just read: the bytes grow at
 // their end (which moves no byte when the system can extend their block) and the lines move up
-// from the last, so the text is never held twice. The same rule as ConvertLineBreaks.
-void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts);
+// from the last, so the text is never held twice. The same rule as ConvertLineBreaks. With the
+// line starts that CountLineBreaks found, a text without any CR LF is moved without a search.
+void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts,
+                        const std::vector<qsizetype>& crLfStarts = {});
 
 // Makes every CR LF, lone CR and lone LF of a stream of bytes one break of a style, piece by
 // piece: a CR that ends one piece and an LF that starts the next are one CR LF. The rule of

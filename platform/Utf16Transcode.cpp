@@ -1,10 +1,21 @@
 #include "platform/Utf16Transcode.h"
 
 #include <cstring>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/HugePages.h"
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// A text of more units than this is made UTF-8 in parts on threads.
+constexpr qsizetype kPartedUnits = qsizetype(4) << 20;
+constexpr size_t kParts = 4;
 
 bool IsHigh(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -85,6 +96,24 @@ bool EightAscii(const unsigned char* p) {
     return (word & 0x8080808080808080ull) == 0;
 }
 
+// Writes the eight units at p as ASCII to dst when each is below 0x80, as the most of a text in
+// a Latin script are; false, writing nothing, when one is not.
+bool PutEightAsciiUnits(const unsigned char* p, char* dst, bool bigEndian) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (bigEndian) v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_slli_epi16(v, 8));
+    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    return true;
+#else
+    (void)p;
+    (void)dst;
+    (void)bigEndian;
+    return false;
+#endif
+}
+
 // Writes the units of the sequence at p, which has a byte at least, and returns its length:
 // one byte as U+FFFD when p starts no sequence before end.
 int PutSequence(const unsigned char* p, const unsigned char* end, char*& dst, bool bigEndian) {
@@ -103,18 +132,17 @@ int PutSequence(const unsigned char* p, const unsigned char* end, char*& dst, bo
     return length;
 }
 
-}  // namespace
-
-namespace Utf16Transcode {
-
-QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
-    // At most three bytes a unit: a pair of units gives four.
-    QByteArray out(count * 3, Qt::Uninitialized);
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    char* dst = out.data();
-    for (qsizetype i = 0; i < count; ++i) {
+// Writes the units [from, to) at p as UTF-8 to dst, which has room for three bytes a unit;
+// returns the end of what it wrote. A pair split by `to` is two lone surrogates.
+char* UnitsToUtf8(const unsigned char* p, qsizetype from, qsizetype to, char* dst, bool bigEndian) {
+    for (qsizetype i = from; i < to; ++i) {
+        while (to - i >= 8 && PutEightAsciiUnits(p + 2 * i, dst, bigEndian)) {
+            i += 8;
+            dst += 8;
+        }
+        if (i == to) break;
         const char32_t u = UnitAt(p + 2 * i, bigEndian);
-        if (IsHigh(u) && i + 1 < count) {
+        if (IsHigh(u) && i + 1 < to) {
             const char32_t next = UnitAt(p + 2 * (i + 1), bigEndian);
             if (IsLow(next)) {
                 dst = PutUtf8(dst, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
@@ -124,7 +152,78 @@ QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
         }
         dst = PutUtf8(dst, u);
     }
-    out.truncate(dst - out.constData());
+    return dst;
+}
+
+// The bytes UnitsToUtf8 writes for the units [from, to) at p.
+qsizetype Utf8Length(const unsigned char* p, qsizetype from, qsizetype to, bool bigEndian) {
+    qsizetype length = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const char32_t u = UnitAt(p + 2 * i, bigEndian);
+        if (u < 0x80) {
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (IsHigh(u) && i + 1 < to && IsLow(UnitAt(p + 2 * (i + 1), bigEndian))) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
+// Runs part(k) for each of the parts, all but the first on threads of their own where the
+// system gives them.
+template <class F>
+void InParts(F part) {
+    std::array<std::thread, kParts - 1> threads;
+    size_t started = 0;
+    try {
+        for (; started < threads.size(); ++started)
+            threads[started] = std::thread(part, started + 1);
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest is done here.
+    }
+    for (size_t k = started + 1; k < kParts; ++k) part(k);
+    part(0);
+    for (size_t i = 0; i < started; ++i) threads[i].join();
+}
+
+}  // namespace
+
+namespace Utf16Transcode {
+
+QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    if (count < kPartedUnits) {
+        // At most three bytes a unit: a pair of units gives four.
+        QByteArray out(count * 3, Qt::Uninitialized);
+        out.truncate(UnitsToUtf8(p, 0, count, out.data(), bigEndian) - out.constData());
+        return out;
+    }
+    // A large text in parts on threads of their own: first each part's length as UTF-8, then
+    // each part written where it goes. A part never starts between the units of a pair.
+    std::array<qsizetype, kParts + 1> starts{};
+    for (size_t k = 1; k < kParts; ++k) {
+        qsizetype at = count * static_cast<qsizetype>(k) / kParts;
+        if (IsHigh(UnitAt(p + 2 * (at - 1), bigEndian)) && IsLow(UnitAt(p + 2 * at, bigEndian)))
+            ++at;
+        starts[k] = at;
+    }
+    starts[kParts] = count;
+    std::array<qsizetype, kParts + 1> offsets{};
+    InParts([&](size_t k) { offsets[k + 1] = Utf8Length(p, starts[k], starts[k + 1], bigEndian); });
+    for (size_t k = 1; k <= kParts; ++k) offsets[k] += offsets[k - 1];
+    QByteArray out;
+    // Room for the breaks to become CR LF where they lie without a new block.
+    out.reserve(offsets[kParts] + offsets[kParts] / 8 + 1);
+    out.resize(offsets[kParts]);
+    PreferHugePages(out.data(), out.size());
+    char* const dst = out.data();
+    InParts(
+        [&](size_t k) { UnitsToUtf8(p, starts[k], starts[k + 1], dst + offsets[k], bigEndian); });
     return out;
 }
 

@@ -131,11 +131,12 @@ void JournalWriter::Run() {
         if (queue_.empty() && stop_) break;
         // Edits that come close together go to disk in one write and one flush. A new journal
         // starts at once: its snapshot, the larger write, is then done while the keys that
-        // follow are typed, and they wait the delay after it.
-        const bool beginning = std::any_of(queue_.begin(), queue_.end(), [](const Item& i) {
-            return i.kind == Item::Kind::Begin;
+        // follow are typed, and they wait the delay after it. A journal no longer wanted (the
+        // text was saved) goes at once too: nothing comes after it to be batched.
+        const bool beginOrEnd = std::any_of(queue_.begin(), queue_.end(), [](const Item& i) {
+            return i.kind == Item::Kind::Begin || i.kind == Item::Kind::Discard;
         });
-        if (!stop_ && !flushWanted_ && !beginning)
+        if (!stop_ && !flushWanted_ && !beginOrEnd)
             wake_.wait_for(lock, delay_, [&] { return stop_ || flushWanted_; });
         std::vector<Item> batch;
         batch.swap(queue_);

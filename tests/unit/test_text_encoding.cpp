@@ -2,6 +2,7 @@
 // document in each encoding.
 #include <QTest>
 #include <cstring>
+#include <vector>
 
 #include "platform/TextEncoding.h"
 #include "tests/support/ByteCases.h"
@@ -162,6 +163,62 @@ class TextEncodingTest : public QObject {
         const QByteArray buffer = TextEncoding::DecodeToBuffer(file, detected);
         QCOMPARE(buffer, held);
         QCOMPARE(TextEncoding::EncodeFromBuffer(buffer, detected), file);
+    }
+
+    // A large UTF-16 file is made UTF-8 in parts: every unit lands in its place, a pair cut by
+    // a part's edge is still one character, and a lone surrogate keeps its own form.
+    void largeUtf16IsReadWhole_data() {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<bool>("pairsOnly");  // every part's edge falls inside a pair
+        QTest::newRow("LE, mixed") << false << false;
+        QTest::newRow("BE, mixed") << true << false;
+        QTest::newRow("LE, pairs only") << false << true;
+    }
+    void largeUtf16IsReadWhole() {
+        QFETCH(bool, bigEndian);
+        QFETCH(bool, pairsOnly);
+        struct Atom {
+            std::vector<char16_t> units;
+            QByteArray utf8;
+        };
+        const std::vector<Atom> atoms = {
+            {{u'a'}, "a"},
+            {{u'\r', u'\n'}, "\r\n"},
+            {{0x00E9}, "\xC3\xA9"},
+            {{0x20AC}, "\xE2\x82\xAC"},
+            {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+            {{0xD800}, "\xED\xA0\x80"},  // alone
+            {{0xDC00}, "\xED\xB0\x80"},
+        };
+        QByteArray file(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+        QByteArray expected;
+        // Four parts of an odd number of units each: with pairs only, every edge cuts a pair.
+        const qsizetype units = 4 * ((qsizetype(1) << 21) + 1);
+        quint32 state = 7;
+        qsizetype written = 0;
+        size_t last = 0;
+        while (written < units) {
+            state = state * 1103515245u + 12345u;
+            const auto pick = static_cast<size_t>(state >> 16);
+            // Mostly ASCII, as text is; a lone low surrogate never right after a lone high one.
+            size_t i = pairsOnly ? 4 : (pick % 4 != 0 ? 0 : pick % atoms.size());
+            if (i == 6 && last == 5) i = 0;
+            last = i;
+            const Atom& atom = atoms[i];
+            if (written + static_cast<qsizetype>(atom.units.size()) > units) break;
+            for (const char16_t u : atom.units) {
+                const char hi = static_cast<char>(u >> 8);
+                const char lo = static_cast<char>(u & 0xFF);
+                file += bigEndian ? hi : lo;
+                file += bigEndian ? lo : hi;
+            }
+            written += static_cast<qsizetype>(atom.units.size());
+            expected += atom.utf8;
+        }
+        FileEncoding encoding;
+        encoding.encoding = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
+        encoding.byteOrderMark = true;
+        QCOMPARE(TextEncoding::DecodeToBuffer(file, encoding), expected);
     }
 
     // Text typed, pasted or composed, as it goes into a document of each encoding.

@@ -276,6 +276,10 @@ class TextFileTest : public QObject {
             << B("a\r\r\nb") << B("a\n\nb") << B("a\r\n\r\nb") << B("a\r\rb");
         QTest::newRow("breaks at both ends")
             << B("\n\nab\r") << B("\n\nab\n") << B("\r\n\r\nab\r\n") << B("\r\rab\r");
+        QTest::newRow("lone breaks only, LF CR among them")
+            << B("x\n\ryz\r") << B("x\n\nyz\n") << B("x\r\n\r\nyz\r\n") << B("x\r\ryz\r");
+        QTest::newRow("LF lines") << B("one\ntwo\n\nthree") << B("one\ntwo\n\nthree")
+                                  << B("one\r\ntwo\r\n\r\nthree") << B("one\rtwo\r\rthree");
     }
     void textIsWrittenInEachStyle() {
         QFETCH(QByteArray, text);
@@ -289,11 +293,47 @@ class TextFileTest : public QObject {
         QByteArray read = text;
         MakeLineBreaksCrLf(read, CountLineBreaks(text));
         QCOMPARE(read, crLf);
+        // The same with the line starts found as the breaks are counted, as a file is opened.
+        std::vector<qsizetype> starts;
+        QByteArray opened = text;
+        MakeLineBreaksCrLf(opened, CountLineBreaks(text, starts), starts);
+        QCOMPARE(opened, crLf);
         const QString path = Path(QStringLiteral("styled.txt"));
         SaveDocumentFile(path, text, LineBreak::Lf);
         QCOMPARE(BytesOf(path), lf);
         SaveDocumentFile(path, text, LineBreak::Cr);
         QCOMPARE(BytesOf(path), cr);
+    }
+
+    // A large file is read in parts, and its lines moved in parts as their breaks become CR LF:
+    // each byte lands in its place, whatever the size and however long the lines.
+    void largeFileIsReadWhole_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<int>("lineLength");  // LF lines of about this length; 0: random bytes
+        QTest::newRow("16 MiB less a byte") << (qsizetype(16) << 20) - 1 << 0;
+        QTest::newRow("16 MiB and 3") << (qsizetype(16) << 20) + 3 << 0;
+        QTest::newRow("33 MiB and 1") << (qsizetype(33) << 20) + 1 << 0;
+        QTest::newRow("LF lines") << (qsizetype(17) << 20) + 5 << 80;
+        QTest::newRow("LF lines of a few bytes") << (qsizetype(17) << 20) << 3;
+        QTest::newRow("LF alone") << (qsizetype(17) << 20) << 1;
+    }
+    void largeFileIsReadWhole() {
+        QFETCH(qsizetype, size);
+        QFETCH(int, lineLength);
+        QByteArray file(size, Qt::Uninitialized);
+        quint32 state = 12345;
+        for (char& c : file) {
+            state = state * 1103515245u + 12345u;
+            const auto r = static_cast<int>(state >> 24);
+            if (lineLength == 0)
+                c = static_cast<char>(r);
+            else
+                c = r % lineLength == 0 ? '\n' : static_cast<char>('a' + r % 26);
+        }
+        const QString path = Path(QStringLiteral("large.bin"));
+        WriteBytes(path, file);
+        QCOMPARE(ReadFileBytes(path), file);
+        QCOMPARE(LoadDocumentFile(path).text, NormalizeLineBreaks(file));
     }
 
     void crlfFileRoundTripsByteForByte() {

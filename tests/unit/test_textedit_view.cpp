@@ -37,6 +37,16 @@ struct View {
     QPoint PointOf(qsizetype pos) const { return w.CaretRect(pos).center(); }
 };
 
+// The view's scroll range is the one a fresh view of the same text, as wide, counts.
+void VerifyRowsAsFresh(View& v, TextEncoding::Encoding encoding, const char* step) {
+    View fresh(QByteArray(), true, v.w.size());
+    fresh.w.SetEncoding(encoding);
+    fresh.w.SetText(v.Text());
+    // The bar the text needs narrows the rows once the frame has laid itself out.
+    QApplication::processEvents();
+    QVERIFY2(v.w.verticalScrollBar()->maximum() == fresh.w.verticalScrollBar()->maximum(), step);
+}
+
 // A view of UTF-8 text.
 struct Utf8View : View {
     explicit Utf8View(const QByteArray& text) : View({}) {
@@ -314,15 +324,7 @@ class TestTextEditView : public QObject {
             }
         }
         v.w.SetText(paragraph + "\r\nshort\r\n" + paragraph + rest);
-        const auto verifyAsFresh = [&](const char* step) {
-            View fresh(QByteArray(), true, {300, 300});
-            fresh.w.SetEncoding(encoding);
-            fresh.w.SetText(v.Text());
-            // The bar the text needs narrows the rows once the frame has laid itself out.
-            QApplication::processEvents();
-            QVERIFY2(v.w.verticalScrollBar()->maximum() == fresh.w.verticalScrollBar()->maximum(),
-                     step);
-        };
+        const auto verifyAsFresh = [&](const char* step) { VerifyRowsAsFresh(v, encoding, step); };
         verifyAsFresh("as loaded");
         const qsizetype at = word.size() * 140;
         v.w.SetSelection(at, at);
@@ -345,6 +347,70 @@ class TestTextEditView : public QObject {
         verifyAsFresh("a paste of several lines");
         v.w.Undo();
         verifyAsFresh("undo");
+    }
+
+    // Every line one row, as in most files: the rows follow an edit that makes a line wrap,
+    // a new line in it, and the undo of both.
+    void theRowCountFollowsEditsOfShortLines_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("a few") << 400;
+        QTest::newRow("many, rows guessed") << 400'000;
+    }
+    void theRowCountFollowsEditsOfShortLines() {
+        QFETCH(int, lines);
+        QByteArray text;
+        for (int i = 0; i < lines; ++i) text += "line " + QByteArray::number(i) + "\r\n";
+        View v(text, true, {300, 300});
+        const auto encoding = TextEncoding::Encoding::Windows1252;
+        VerifyRowsAsFresh(v, encoding, "as loaded");
+        const qsizetype scrollRows = v.w.verticalScrollBar()->maximum();
+        const qsizetype at = text.indexOf("line " + QByteArray::number(lines / 2));
+        v.w.SetSelection(at, at);
+        v.w.InsertFromOutside(QString(400, QLatin1Char('w')));
+        VerifyRowsAsFresh(v, encoding, "a line that wraps");
+        QVERIFY(v.w.verticalScrollBar()->maximum() > scrollRows);
+        v.Key(Qt::Key_Return);
+        VerifyRowsAsFresh(v, encoding, "a new line in it");
+        v.w.Undo();
+        v.w.Undo();
+        QCOMPARE(v.Text(), text);
+        VerifyRowsAsFresh(v, encoding, "undone");
+        QCOMPARE(v.w.verticalScrollBar()->maximum(), scrollRows);
+        v.Key(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));
+    }
+
+    // A large text has its rows counted only as far as the view goes: the middle of the bar
+    // shows the same row as when every line was counted first, and an edit far beyond what was
+    // counted, a new line in it, and its undo keep the rows of a fresh count.
+    void theRowsOfALargeTextAreCountedAsFarAsNeeded() {
+        QByteArray text;
+        for (int i = 0; text.size() < (5 << 20); ++i) {
+            text += "line " + QByteArray::number(i) + ' ' + QByteArray("word ").repeated(i % 40);
+            text += "\r\n";
+        }
+        View v(text, true, {300, 300});
+        const auto encoding = TextEncoding::Encoding::Windows1252;
+        VerifyRowsAsFresh(v, encoding, "as loaded");
+        const QPoint topLeft(6, 6);
+        QScrollBar* bar = v.w.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const qsizetype middle = v.w.PositionAt(topLeft);
+        View counted(text, true, {300, 300});
+        counted.Key(Qt::Key_End, Qt::ControlModifier);  // every line's rows counted
+        counted.w.verticalScrollBar()->setValue(bar->maximum() / 2);
+        QCOMPARE(counted.w.PositionAt(topLeft), middle);
+        QVERIFY(middle > text.size() / 4 && middle < text.size() * 3 / 4);
+        // Near the end, out of view: an edit where no row was counted yet.
+        const qsizetype nearEnd = text.lastIndexOf("line ", text.size() - 1000);
+        v.w.SetSelection(nearEnd, nearEnd);
+        v.w.InsertFromOutside(QString(500, QLatin1Char('w')) + QStringLiteral("\n"));
+        VerifyRowsAsFresh(v, encoding, "an edit beyond the rows counted");
+        v.w.Undo();
+        QCOMPARE(v.Text(), text);
+        VerifyRowsAsFresh(v, encoding, "undone");
+        v.Key(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));
     }
 
     void wrapBreaksAfterSpaces() {

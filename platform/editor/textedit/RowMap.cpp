@@ -21,8 +21,7 @@ constexpr qsizetype kGuessMemo = 4096;
 }  // namespace
 
 bool RowMap::Current() const {
-    return !before_.empty() && width_ == layout_.WrapWidth() &&
-           static_cast<qsizetype>(before_.size()) == layout_.Buffer().LineCount() + 1;
+    return lines_ >= 0 && width_ == layout_.WrapWidth() && lines_ == layout_.Buffer().LineCount();
 }
 
 qsizetype RowMap::CountRows(qsizetype line) const {
@@ -35,50 +34,108 @@ qsizetype RowMap::CountRows(qsizetype line) const {
     return layout_.EstimatedRows(bytes);
 }
 
-void RowMap::Build() {
+qsizetype RowMap::GuessedRows(qsizetype from, qsizetype to, std::vector<qsizetype>* before) const {
+    // Lines mostly have a few lengths: each length is guessed once, so counting costs a look-up
+    // a line.
     const TextBuffer& buffer = layout_.Buffer();
     const qsizetype lines = buffer.LineCount();
-    width_ = layout_.WrapWidth();
-    exact_ = buffer.Size() <= kExactText;
-    before_.resize(static_cast<size_t>(lines + 1));
-    before_[0] = 0;
-    if (exact_) {
-        for (qsizetype l = 0; l < lines; ++l) {
-            before_[static_cast<size_t>(l + 1)] = before_[static_cast<size_t>(l)] + CountRows(l);
-        }
-        return;
-    }
-    // A large text is all guesses, and its lines mostly have a few lengths: each length is
-    // guessed once, so opening costs a look-up a line.
     const qsizetype oneRow = layout_.OneRowBytes();
-    std::vector<qsizetype> guessed(static_cast<size_t>(kGuessMemo), 0);
+    const qsizetype base = before ? before->back() : 0;
     qsizetype rows = 0;
-    qsizetype start = buffer.LineStart(0);
-    for (qsizetype l = 0; l < lines; ++l) {
+    qsizetype start = buffer.LineStart(from);
+    for (qsizetype l = from; l < to; ++l) {
         const qsizetype next = l + 1 < lines ? buffer.LineStart(l + 1) : -1;
         const qsizetype bytes = (next < 0 ? buffer.LineEnd(l) : next - 2) - start;
         if (bytes <= oneRow) {
             ++rows;
         } else if (bytes < kGuessMemo) {
-            qsizetype& memo = guessed[static_cast<size_t>(bytes)];
+            qsizetype& memo = guessed_[static_cast<size_t>(bytes)];
             if (memo == 0) memo = layout_.EstimatedRows(bytes);
             rows += memo;
         } else {
             rows += layout_.EstimatedRows(bytes);
         }
-        before_[static_cast<size_t>(l + 1)] = rows;
+        if (before) before->push_back(base + rows);
         start = next;
+    }
+    return rows;
+}
+
+void RowMap::Build() {
+    const TextBuffer& buffer = layout_.Buffer();
+    const qsizetype lines = buffer.LineCount();
+    width_ = layout_.WrapWidth();
+    exact_ = buffer.Size() <= kExactText;
+    lines_ = lines;
+    oneRowEach_ = false;
+    before_.clear();
+    if (exact_) {
+        before_.resize(static_cast<size_t>(lines + 1));
+        before_[0] = 0;
+        for (qsizetype l = 0; l < lines; ++l) {
+            before_[static_cast<size_t>(l + 1)] = before_[static_cast<size_t>(l)] + CountRows(l);
+        }
+        total_ = before_.back();
+        return;
+    }
+    guessed_.assign(static_cast<size_t>(kGuessMemo), 0);
+    total_ = GuessedRows(0, lines);
+    // Every line takes a row at least: as many rows as lines is one row each.
+    oneRowEach_ = total_ == lines;
+    if (oneRowEach_) {
+        std::vector<qsizetype>().swap(before_);
+    } else {
+        before_.push_back(0);
     }
 }
 
+void RowMap::CountUpTo(qsizetype line) {
+    // A stretch beyond the line asked for, so that the lines in view are counted with it.
+    constexpr qsizetype kAhead = 4096;
+    if (Counted() >= line) return;
+    const qsizetype to = std::min(lines_, line + kAhead);
+    // Grown by halves again, as counting on while the view moves down asks for a little more
+    // each time.
+    const auto wanted = static_cast<size_t>(to + 1);
+    if (before_.capacity() < wanted) before_.reserve(std::max(wanted, before_.capacity() * 3 / 2));
+    GuessedRows(Counted(), to, &before_);
+}
+
 void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
-    if (before_.empty()) return;  // counted when next asked
-    const auto old = static_cast<qsizetype>(before_.size()) - 1;
-    if (width_ != layout_.WrapWidth() || line < 0 || line + oldLines > old ||
-        old - oldLines + newLines != layout_.Buffer().LineCount()) {
-        before_.clear();
+    if (lines_ < 0) return;  // counted when next asked
+    const qsizetype lines = layout_.Buffer().LineCount();
+    if (width_ != layout_.WrapWidth() || line < 0 || line + oldLines > lines_ ||
+        lines_ - oldLines + newLines != lines) {
+        Reset();
         return;
     }
+    if (oneRowEach_) {
+        EditedOneRowEach(line, oldLines, newLines);
+    } else if (exact_ || line + oldLines <= Counted()) {
+        EditedCounted(line, oldLines, newLines);
+    } else {
+        // Beyond the lines counted, the rows the changed lines had are not known: the lines
+        // before them are counted as they are and the rest of the text again, once, and the
+        // lines around the edit are counted from then on.
+        lines_ = lines;
+        before_.resize(static_cast<size_t>(std::min(Counted(), line) + 1));
+        CountUpTo(line + newLines);
+        total_ = before_.back() + GuessedRows(Counted(), lines);
+    }
+    lines_ = lines;
+}
+
+void RowMap::EditedOneRowEach(qsizetype line, qsizetype oldLines, qsizetype newLines) {
+    qsizetype rows = 0;
+    for (qsizetype i = 0; i < newLines; ++i) rows += CountRows(line + i);
+    // A line that now takes more rows: the rows before each line are counted from here on.
+    total_ += rows - oldLines;
+    if (rows == newLines) return;
+    oneRowEach_ = false;
+    before_.assign(1, 0);
+}
+
+void RowMap::EditedCounted(qsizetype line, qsizetype oldLines, qsizetype newLines) {
     const auto at = static_cast<size_t>(line);
     const qsizetype oldRows = before_[at + static_cast<size_t>(oldLines)] - before_[at];
     std::vector<qsizetype> counted(static_cast<size_t>(newLines));
@@ -102,23 +159,30 @@ void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
             before_[i] += delta;
         }
     }
+    total_ += delta;
 }
 
 qsizetype RowMap::Total() {
     if (!Current()) Build();
-    return before_.back();
+    return total_;
 }
 
 qsizetype RowMap::RowsBefore(qsizetype line) {
     if (!Current()) Build();
-    const auto last = static_cast<qsizetype>(before_.size()) - 1;
-    return before_[static_cast<size_t>(std::clamp<qsizetype>(line, 0, last))];
+    line = std::clamp<qsizetype>(line, 0, lines_);
+    if (oneRowEach_) return line;
+    CountUpTo(line);
+    return before_[static_cast<size_t>(line)];
 }
 
 qsizetype RowMap::LineAt(qsizetype row) {
     if (!Current()) Build();
-    // The last line whose rows start at or before `row`.
-    const auto it = std::upper_bound(before_.begin(), before_.end() - 1, row);
+    if (oneRowEach_) return std::clamp<qsizetype>(row, 0, lines_ - 1);
+    // Counted until a line starts past the row, or to the end.
+    while (Counted() < lines_ && before_.back() <= row) CountUpTo(Counted() + 1);
+    // The last line whose rows start at or before `row`; the end of the text starts no line.
+    const auto end = before_.end() - (Counted() == lines_ ? 1 : 0);
+    const auto it = std::upper_bound(before_.begin(), end, row);
     return std::max<qsizetype>(0, (it - before_.begin()) - 1);
 }
 
