@@ -67,6 +67,8 @@ qsizetype TextLayout::Span::PositionAtX(qreal at) const {
 TextLayout::TextLayout(const TextBuffer& buffer) : buffer_(buffer) { SetFont(QFont()); }
 
 void TextLayout::SetFont(const QFont& font, const QPaintDevice* device, qreal tabWidth) {
+    if (measured_ && *measured_ == font && device == device_ && tabWidth == tabWidth_) return;
+    measured_ = font;
     font_ = font;
     font_.setKerning(false);
     font_.setStyleStrategy(QFont::PreferNoShaping);

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/TextEncoding.h"
@@ -77,7 +78,8 @@ class TextLayout {
     const TextBuffer& Buffer() const { return buffer_; }
 
     // Measures the font on the device (the screen when none), with tab stops `tabWidth` apart
-    // in the device's pixels.
+    // in the device's pixels. The font measured already, on the same device, is not measured
+    // again: each measure takes every byte's glyph, a few milliseconds.
     void SetFont(const QFont& font, const QPaintDevice* device = nullptr,
                  qreal tabWidth = kScreenTabWidth);
     // The font as the code page and rows of ASCII are drawn: no kerning and no shaping, one
@@ -229,6 +231,7 @@ class TextLayout {
     mutable LongLine longLine_;
     QFont shapingFont_;  // the drawing font with Qt's shaping, for the spans
     const QPaintDevice* device_ = nullptr;
+    std::optional<QFont> measured_;  // the font SetFont measured last, as it was given
     struct Cached {
         std::shared_ptr<const Span> span;
         quint64 used;
