@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <array>
 
 #include "bench/support/BenchMain.h"
@@ -220,13 +221,15 @@ TextEncoding::Encoding Utf8OrCodePage(bool utf8) {
 }
 
 // range(0): MiB of buffer bytes pasted into an empty document; range(1): UTF-8 (else the code
-// page). The clipboard holds the text as another program would offer it: LF breaks.
+// page); range(2): word wrap. The clipboard holds the text as another program would offer it:
+// LF breaks.
 void BM_Paste(benchmark::State& state) {
     const bool utf8 = state.range(1) != 0;
     const QByteArray bytes = MixedLines(state.range(0) << 20, utf8);
     QGuiApplication::clipboard()->setText(TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8)));
     textedit::TextView view;
     view.resize(800, 600);
+    view.SetWordWrap(state.range(2) != 0);
     view.SetEncoding(Utf8OrCodePage(utf8));
     view.show();
     for (auto _ : state) {
@@ -234,6 +237,7 @@ void BM_Paste(benchmark::State& state) {
         view.SetText(QByteArray());
         state.ResumeTiming();
         view.Paste();
+        benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
     }
     if (view.Buffer().Size() != bytes.size()) state.SkipWithError("the paste lost bytes");
     QGuiApplication::clipboard()->clear();
@@ -504,8 +508,8 @@ void BM_ReplaceAllThenUndo(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Paste)
-    ->ArgsProduct({{10, 100}, {0, 1}})
-    ->ArgNames({"MiB", "utf8"})
+    ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}})
+    ->ArgNames({"MiB", "utf8", "wrap"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRules)
     ->ArgsProduct({{100}, {0, 1}, {0, 1, 2}})

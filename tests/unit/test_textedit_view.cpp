@@ -413,6 +413,26 @@ class TestTextEditView : public QObject {
         QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));
     }
 
+    // A small text made large by a paste has its rows counted as a large text's are, as a
+    // fresh view of it counts them.
+    void aLargePasteCountsItsRowsAsALargeText() {
+        QString lines;
+        for (int i = 0; lines.size() < (5 << 20); ++i) {
+            // Long words: a row laid out ends well short of where a guess by length ends it.
+            lines += QStringLiteral("line %1 ").arg(i) +
+                     QStringLiteral("abcdefghijklmnopqrstuvw ").repeated(i % 12);
+            lines += QLatin1Char('\n');
+        }
+        // Lines enough for the scroll bar already, so the paste changes no row's width.
+        const QByteArray small = QByteArray("small\r\n").repeated(200);
+        View v(small, true, {300, 300});
+        v.w.InsertFromOutside(lines);
+        VerifyRowsAsFresh(v, TextEncoding::Encoding::Windows1252, "pasted");
+        v.w.Undo();
+        QCOMPARE(v.Text(), small);
+        VerifyRowsAsFresh(v, TextEncoding::Encoding::Windows1252, "undone");
+    }
+
     void wrapBreaksAfterSpaces() {
         View v("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll", true, {150, 300});
         // Every row starts at a word: the caret at a word's first letter sits at the left edge.

@@ -104,8 +104,10 @@ void RowMap::CountUpTo(qsizetype line) {
 void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
     if (lines_ < 0) return;  // counted when next asked
     const qsizetype lines = layout_.Buffer().LineCount();
+    // A small text grown large (a paste) has its rows guessed from now on: laying out each of
+    // a million new lines would take seconds.
     if (width_ != layout_.WrapWidth() || line < 0 || line + oldLines > lines_ ||
-        lines_ - oldLines + newLines != lines) {
+        lines_ - oldLines + newLines != lines || (exact_ && layout_.Buffer().Size() > kExactText)) {
         Reset();
         return;
     }
