@@ -10,12 +10,11 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "document/FileForm.h"
 #include "platform/Exception.h"
 #include "platform/HugePages.h"
+#include "platform/InParts.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
@@ -66,17 +65,7 @@ qsizetype ReadInParts(int fd, char* data, qsizetype size) {
     const auto readPart = [&](size_t i) {
         ends[i] = ReadRange(fd, data, partEnd(i), partEnd(i + 1));
     };
-    std::array<std::thread, kReadParts - 1> threads;
-    size_t started = 0;
-    try {
-        for (; started < threads.size(); ++started)
-            threads[started] = std::thread(readPart, started + 1);
-    } catch (const std::system_error&) {
-        // No thread to be had: the rest is read here.
-    }
-    for (size_t i = started + 1; i < kReadParts; ++i) readPart(i);
-    readPart(0);
-    for (size_t i = 0; i < started; ++i) threads[i].join();
+    RunInParts<kReadParts>(readPart);
     qsizetype filled = 0;
     for (size_t i = 0; i < kReadParts; ++i) {
         if (ends[i] < 0) return -1;

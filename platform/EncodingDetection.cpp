@@ -4,14 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 #include "platform/EncodingDetection.h"
+#include "platform/InParts.h"
 #include "platform/Utf8Sequence.h"
 
 namespace {
@@ -29,23 +28,6 @@ constexpr size_t kScanParts = 4;
 
 bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype size) {
     return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size_t(size)) == 0;
-}
-
-// Runs part(i) for each i below kScanParts, the parts after the first on threads of their own
-// (or here, when no thread is to be had).
-template <class Part>
-void RunInParts(const Part& part) {
-    std::array<std::thread, kScanParts - 1> threads;
-    size_t started = 0;
-    try {
-        for (; started < threads.size(); ++started)
-            threads[started] = std::thread(part, started + 1);
-    } catch (const std::system_error&) {
-        // The rest is done here.
-    }
-    part(0);
-    for (size_t i = started + 1; i < kScanParts; ++i) part(i);
-    for (size_t i = 0; i < started; ++i) threads[i].join();
 }
 
 constexpr quint64 kHighBits = 0x8080808080808080ULL;
@@ -117,7 +99,7 @@ qsizetype CountHighBytes(const char* p, const char* end) {
 qsizetype CountHighBytesInParts(const char* p, const char* end) {
     std::array<qsizetype, kScanParts> counts{};
     const qsizetype size = end - p;
-    RunInParts([&](size_t i) {
+    RunInParts<kScanParts>([&](size_t i) {
         const auto at = [&](size_t k) { return p + size * static_cast<qsizetype>(k) / kScanParts; };
         counts[i] = CountHighBytes(at(i), at(i + 1));
     });
@@ -456,7 +438,7 @@ Utf8Scan ScanUtf8InParts(const char* p, const char* end) {
     }
     starts[kScanParts] = end;
     std::array<Utf8Scan, kScanParts> scans{};
-    RunInParts([&](size_t i) {
+    RunInParts<kScanParts>([&](size_t i) {
         qsizetype high = 0;
         ScanUtf8Block(ValidScanHere(), starts[i], starts[i + 1], end, scans[i], high);
     });

@@ -149,8 +149,8 @@ LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>&
     LineBreakCounts counts;
     crLfStarts.clear();
     crLfStarts.reserve(static_cast<size_t>(bytes.size() / 64 + 1));
-    PreferHugePages(crLfStarts.data(),
-                    static_cast<qsizetype>(crLfStarts.capacity() * sizeof(qsizetype)));
+    PreferHugePages(crLfStarts.data(), static_cast<qsizetype>(crLfStarts.capacity()) *
+                                           static_cast<qsizetype>(sizeof(qsizetype)));
     crLfStarts.push_back(0);
     qsizetype grown = 0;       // bytes the breaks so far gain as CR LF
     const char* next = begin;  // the start of the line after the last break taken

@@ -1,14 +1,13 @@
 #include "platform/Utf16Transcode.h"
 
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/HugePages.h"
+#include "platform/InParts.h"
 
 namespace {
 
@@ -174,23 +173,6 @@ qsizetype Utf8Length(const unsigned char* p, qsizetype from, qsizetype to, bool 
     return length;
 }
 
-// Runs part(k) for each of the parts, all but the first on threads of their own where the
-// system gives them.
-template <class F>
-void InParts(F part) {
-    std::array<std::thread, kParts - 1> threads;
-    size_t started = 0;
-    try {
-        for (; started < threads.size(); ++started)
-            threads[started] = std::thread(part, started + 1);
-    } catch (const std::system_error&) {
-        // No thread to be had: the rest is done here.
-    }
-    for (size_t k = started + 1; k < kParts; ++k) part(k);
-    part(0);
-    for (size_t i = 0; i < started; ++i) threads[i].join();
-}
-
 }  // namespace
 
 namespace Utf16Transcode {
@@ -207,14 +189,15 @@ QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
     // each part written where it goes. A part never starts between the units of a pair.
     std::array<qsizetype, kParts + 1> starts{};
     for (size_t k = 1; k < kParts; ++k) {
-        qsizetype at = count * static_cast<qsizetype>(k) / kParts;
+        qsizetype at = count * static_cast<qsizetype>(k) / static_cast<qsizetype>(kParts);
         if (IsHigh(UnitAt(p + 2 * (at - 1), bigEndian)) && IsLow(UnitAt(p + 2 * at, bigEndian)))
             ++at;
         starts[k] = at;
     }
     starts[kParts] = count;
     std::array<qsizetype, kParts + 1> offsets{};
-    InParts([&](size_t k) { offsets[k + 1] = Utf8Length(p, starts[k], starts[k + 1], bigEndian); });
+    RunInParts<kParts>(
+        [&](size_t k) { offsets[k + 1] = Utf8Length(p, starts[k], starts[k + 1], bigEndian); });
     for (size_t k = 1; k <= kParts; ++k) offsets[k] += offsets[k - 1];
     QByteArray out;
     // Room for the breaks to become CR LF where they lie without a new block.
@@ -222,7 +205,7 @@ QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
     out.resize(offsets[kParts]);
     PreferHugePages(out.data(), out.size());
     char* const dst = out.data();
-    InParts(
+    RunInParts<kParts>(
         [&](size_t k) { UnitsToUtf8(p, starts[k], starts[k + 1], dst + offsets[k], bigEndian); });
     return out;
 }
