@@ -80,7 +80,11 @@ bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
     // Room for the breaks to grow into when they are made CR LF, taken only where written: a
     // larger block later would be a copy of the whole text, as its huge pages keep the system
     // from extending it in place.
-    if (sizeHint > 0) out.reserve(sizeHint + sizeHint / kBreakRoom);
+    try {
+        if (sizeHint > 0) out.reserve(sizeHint + sizeHint / kBreakRoom);
+    } catch (const std::bad_alloc&) {
+        // Under a tight limit on memory: the breaks then grow the block as it is read.
+    }
     out.resize(sizeHint > 0 ? sizeHint : kReadChunk);
     // Advised before the read touches it: a large file then faults in far fewer pages.
     PreferHugePages(out.data(), out.size());
