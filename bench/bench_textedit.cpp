@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <array>
+#include <functional>
 
 #include "bench/support/BenchMain.h"
 #include "bench/support/ProcessMemory.h"
@@ -434,13 +435,12 @@ void BM_CopyThenPaste(benchmark::State& state) {
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
 }
 
-// Select All and Delete (range(1) = 0) or Backspace (1) in `range(0)` MiB just loaded, in the
-// code page; range(2): 0 the deletion is timed, 1 its Undo. The counters: the resident set kept
-// after what is timed and its peak during it, above what it was before.
-void BM_DeleteAll(benchmark::State& state) {
-    const QByteArray text = MixedLines(state.range(0) << 20, false);
-    const int key = state.range(1) != 0 ? Qt::Key_Backspace : Qt::Key_Delete;
-    const bool undo = state.range(2) != 0;
+// Times `edit` of `text` loaded into a view in the code page, after `prepare`; with `undo`,
+// the Undo of the edit instead. The counters: the resident set kept after what is timed and
+// its peak during it, above what it was before. `sizeAfter`: the text's size after it.
+void TimeEditAndMemory(benchmark::State& state, const QByteArray& text, bool undo,
+                       const std::function<void(textedit::TextView&)>& prepare,
+                       const std::function<void(textedit::TextView&)>& edit, qsizetype sizeAfter) {
     textedit::TextView view;
     view.resize(800, 600);
     view.show();
@@ -450,20 +450,20 @@ void BM_DeleteAll(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         view.SetText(text);
-        view.SelectAll();
-        if (undo) SendKey(view, key, Qt::NoModifier);
+        prepare(view);
+        if (undo) edit(view);
         const qsizetype before = StatusBytes("VmRSS");
         ResetPeakMemory();
         state.ResumeTiming();
         if (undo) {
             view.Undo();
         } else {
-            SendKey(view, key, Qt::NoModifier);
+            edit(view);
         }
         state.PauseTiming();
         kept = StatusBytes("VmRSS") - before;
         peak = StatusBytes("VmHWM") - before;
-        if (view.Buffer().Size() != (undo ? text.size() : 0)) state.SkipWithError("wrong text");
+        if (view.Buffer().Size() != sizeAfter) state.SkipWithError("wrong text");
         view.SetText(QByteArray());
         state.ResumeTiming();
     }
@@ -471,38 +471,25 @@ void BM_DeleteAll(benchmark::State& state) {
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
 }
 
+// Select All and Delete (range(1) = 0) or Backspace (1) in `range(0)` MiB just loaded, in the
+// code page; range(2): 0 the deletion is timed, 1 its Undo. The counters as TimeEditAndMemory.
+void BM_DeleteAll(benchmark::State& state) {
+    const QByteArray text = MixedLines(state.range(0) << 20, false);
+    const int key = state.range(1) != 0 ? Qt::Key_Backspace : Qt::Key_Delete;
+    const bool undo = state.range(2) != 0;
+    TimeEditAndMemory(
+        state, text, undo, [](textedit::TextView& view) { view.SelectAll(); },
+        [key](textedit::TextView& view) { SendKey(view, key, Qt::NoModifier); },
+        undo ? text.size() : 0);
+}
+
 // Replace All of "caf" by "tea" in `range(0)` MiB of lines just loaded (one match a line), in
-// the code page; range(1): 0 the Replace All is timed, 1 its Undo. The counters as BM_DeleteAll.
+// the code page; range(1): 0 the Replace All is timed, 1 its Undo.
 void BM_ReplaceAllThenUndo(benchmark::State& state) {
     const QByteArray text = MixedLines(state.range(0) << 20, false);
-    const bool undo = state.range(1) != 0;
-    textedit::TextView view;
-    view.resize(800, 600);
-    view.show();
-    view.SetEncoding(TextEncoding::Encoding::Windows1252);
-    qsizetype kept = 0;
-    qsizetype peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        view.SetText(text);
-        if (undo) view.ReplaceAll("caf", "tea", true, false);
-        const qsizetype before = StatusBytes("VmRSS");
-        ResetPeakMemory();
-        state.ResumeTiming();
-        if (undo) {
-            view.Undo();
-        } else {
-            view.ReplaceAll("caf", "tea", true, false);
-        }
-        state.PauseTiming();
-        kept = StatusBytes("VmRSS") - before;
-        peak = StatusBytes("VmHWM") - before;
-        if (view.Buffer().Size() != text.size()) state.SkipWithError("wrong text");
-        view.SetText(QByteArray());
-        state.ResumeTiming();
-    }
-    state.counters["kept_MiB"] = double(kept) / (1 << 20);
-    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    TimeEditAndMemory(
+        state, text, state.range(1) != 0, [](textedit::TextView&) {},
+        [](textedit::TextView& view) { view.ReplaceAll("caf", "tea", true, false); }, text.size());
 }
 
 }  // namespace
