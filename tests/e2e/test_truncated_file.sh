@@ -37,7 +37,8 @@ E2E_PIDS+=($OTHER)
 OTHER_WIN=$(wait_window other.txt) || fail "no window for other.txt"
 activate "$OTHER_WIN"
 truncate -s 1000 big.txt
-activate "$WIN"
+# Back in the editor, which asks at once: its question, not its window, then has the focus.
+xdotool windowactivate "$WIN" 2>/dev/null || true
 box=$(wait_window Confirm 10) || fail "no question about the file changed on disk"
 activate "$box"
 keys alt+n
