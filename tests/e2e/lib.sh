@@ -35,16 +35,25 @@ start_x() {
     [[ -n "$n" ]] || fail "no X server could be started"
     export DISPLAY=":$n"
     xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
-    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
     # Windows mapped before the window manager runs get no frame and no Alt+F4: wait until
     # openbox has announced itself on the root window (up to 20 s: a loaded machine is slow).
-    for i in $(seq 1 400); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
+    # One that has not by then, or has ended, is started once more.
+    local attempt wm
+    for attempt in 1 2; do
+        openbox --sm-disable >>"$E2E_TMP/openbox.log" 2>&1 &
+        wm=$!
+        E2E_PIDS+=($wm)
+        for i in $(seq 1 400); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break 2
+            kill -0 "$wm" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$wm" 2>/dev/null || true
     done
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
+        cat "$E2E_TMP/openbox.log" >&2
         fail "openbox did not start on $DISPLAY"
+    }
     sleep 0.2
     unset QT_QPA_PLATFORM
     export QT_QPA_PLATFORM=xcb
