@@ -1,6 +1,7 @@
 #include "document/TextFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -105,6 +107,73 @@ bool ReadAll(int fd, qsizetype sizeHint, QByteArray& out) {
     return true;
 }
 
+// The file open for reading, under a shared advisory lock: other readers are welcome, a writer
+// holding the file is not.
+struct OpenedFile {
+    explicit OpenedFile(int fd) : closer(fd), lock(fd, FileLock::Mode::Shared) {}
+    int Fd() const { return closer.get(); }
+    UniqueFd closer;
+    FileLock lock;
+    qint64 size = 0;
+};
+
+std::unique_ptr<OpenedFile> OpenForReading(const QString& path) {
+    if (path.isEmpty()) CannotOpen(path);
+    const QByteArray native = EncodeFileName(path);
+    // Without waiting: opening a pipe would otherwise wait for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) CannotOpen(path);
+    struct stat st {};
+    // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
+    // not, and a folder has no bytes of its own.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        CannotOpen(path);
+    }
+    // Another copy of the editor writing the file holds it exclusively.
+    auto file = std::make_unique<OpenedFile>(fd);
+    if (!file->lock.Locked()) CannotOpen(path);
+    file->size = st.st_size;
+    return file;
+}
+
+QByteArray ReadOpenedFile(const QString& path, const OpenedFile& file) {
+    QByteArray bytes;
+    // One byte more than the size, so the end shows without growing the buffer.
+    if (!ReadAll(file.Fd(), static_cast<qsizetype>(file.size) + 1, bytes)) CannotOpen(path);
+    return bytes;
+}
+
+// How much of the file's start tells its encoding when the file is read in pages.
+constexpr qsizetype kPagedEncodingSample = qsizetype(16) << 20;
+
+// A file too large to hold, read in pages: its encoding told from its start, where a stray
+// byte later on only changes how that byte shows, never what is saved.
+DocumentText LoadPagedDocument(const QString& path, const OpenedFile& file) {
+    QByteArray sample(kPagedEncodingSample, Qt::Uninitialized);
+    const qsizetype n = ReadRange(file.Fd(), sample.data(), 0, sample.size());
+    if (n < 0) CannotOpen(path);
+    sample.truncate(n);
+    // Cut after a break, so the sample does not end inside a character.
+    const qsizetype lastBreak = sample.lastIndexOf('\n');
+    if (n == kPagedEncodingSample && lastBreak > 0) sample.truncate(lastBreak + 1);
+    DocumentText document;
+    document.encoding = TextEncoding::DetectEncoding(sample);
+    using TextEncoding::Encoding;
+    // UTF-16 is made UTF-8 as it is read, which only a text held whole does.
+    const Encoding e = document.encoding.encoding;
+    if (e == Encoding::Utf16Le || e == Encoding::Utf16Be) CannotOpen(path);
+    const qint64 from = document.encoding.byteOrderMark ? 3 : 0;
+    const int fd = ::fcntl(file.Fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) CannotOpen(path);
+    PagedText::Index index;
+    document.paged = PagedText::Open(fd, from, index);
+    if (!document.paged) CannotOpen(path);
+    document.lineBreak = MostFrequentLineBreak(index.counts);
+    document.lineStarts = std::move(index.lineStarts);
+    return document;
+}
+
 }  // namespace
 
 qsizetype MaxDocumentBytes() {
@@ -112,39 +181,32 @@ qsizetype MaxDocumentBytes() {
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     constexpr qsizetype kFloor = qsizetype(64) << 20;
     if (pages <= 0 || pageSize <= 0) return kFloor;
-    return std::max(qsizetype(pages) * pageSize / 16, kFloor);
+    qsizetype most = std::max(qsizetype(pages) * pageSize / 16, kFloor);
+    // Under a limit on the process's address space, a file read whole must fit it some times
+    // over: the text, its line index, the room a large edit takes.
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        most = std::min(most, static_cast<qsizetype>(limit.rlim_cur / 8));
+    return most;
 }
 
 QByteArray ReadFileBytes(const QString& path) {
-    if (path.isEmpty()) CannotOpen(path);
-    const QByteArray native = EncodeFileName(path);
-    // Without waiting: opening a pipe would otherwise wait for a writer.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) CannotOpen(path);
-    const UniqueFd closer(fd);
-    struct stat st {};
-    // Only a regular file has an end to read to: a device such as /dev/zero or a pipe does
-    // not, and a folder has no bytes of its own.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) CannotOpen(path);
-    if (st.st_size > MaxDocumentBytes()) CannotOpen(path);
-    // Another copy of the editor writing the file holds it exclusively.
-    const FileLock lock(fd, FileLock::Mode::Shared);
-    if (!lock.Locked()) CannotOpen(path);
-    QByteArray bytes;
-    // One byte more than the size, so the end shows without growing the buffer.
-    if (!ReadAll(fd, static_cast<qsizetype>(st.st_size) + 1, bytes)) CannotOpen(path);
-    return bytes;
+    const std::unique_ptr<OpenedFile> file = OpenForReading(path);
+    if (file->size > MaxDocumentBytes()) CannotOpen(path);
+    return ReadOpenedFile(path, *file);
 }
 
 DocumentText LoadDocumentFile(const QString& path) {
     try {
-        QByteArray bytes = ReadFileBytes(path);
+        const std::unique_ptr<OpenedFile> file = OpenForReading(path);
+        if (file->size > MaxDocumentBytes()) return LoadPagedDocument(path, *file);
+        QByteArray bytes = ReadOpenedFile(path, *file);
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
         bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
         std::vector<qsizetype> lineStarts;
         const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
         MakeLineBreaksCrLf(bytes, counts, lineStarts);
-        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts)};
+        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts), nullptr};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "document/FileForm.h"
 #include "platform/LineBreaks.h"
+#include "platform/PagedText.h"
 #include "platform/TextEncoding.h"
 
 // Plain-text files, byte for byte. Text here is in the editor's buffer form for its encoding
@@ -19,9 +21,9 @@
 // fails part-way.
 QByteArray ReadFileBytes(const QString& path);
 
-// The largest document file the editor takes, in bytes: it holds about eight bytes of memory
-// for each byte of text, so a file that would need more than half of this machine's memory is
-// refused before it is read.
+// The largest document file the editor reads whole, in bytes: a sixteenth of this machine's
+// memory, less under a limit on the process's address space. ReadFileBytes refuses a larger
+// file; LoadDocumentFile reads it a page at a time as it is shown (PagedText).
 qsizetype MaxDocumentBytes();
 
 // A document as the editor holds it, and the encoding and style of break its file is
@@ -31,10 +33,13 @@ struct DocumentText {
     LineBreak lineBreak = LineBreak::Lf;
     TextEncoding::FileEncoding encoding;
     std::vector<qsizetype> lineStarts;  // where each line of `text` starts, for the editor
+    std::shared_ptr<PagedText> paged;   // in place of `text` for a file too large to hold
 };
 
 // A document file: its encoding, its bytes in the buffer form of it with the line breaks made
-// CR LF, and its most frequent style of break. Throws as ReadFileBytes does.
+// CR LF, and its most frequent style of break. A file larger than MaxDocumentBytes is read in
+// pages (`paged`), its encoding told from its first 16 MiB; such a file in UTF-16 is refused.
+// Throws as ReadFileBytes does, but for the size.
 DocumentText LoadDocumentFile(const QString& path);
 
 // A document file as editor text alone.

@@ -189,6 +189,7 @@ void TMainForm::BindHandlers() {
     // Files dropped on the window or its editor are opened.
     setAcceptDrops(true);
     RichEdit->OnDropFiles = [this](const QStringList& files) { DropFiles(files); };
+    RichEdit->OnSourceShortened = GuardedHandler(this, &F::ReportSourceShortened);
     dropTimer_ = new QTimer(this);
     dropTimer_->setSingleShot(true);
     dropTimer_->setInterval(0);

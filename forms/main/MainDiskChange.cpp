@@ -32,6 +32,15 @@ void TMainForm::changeEvent(QEvent* event) {
         Guarded([this] { CheckFileChangedOnDisk(); });
 }
 
+void TMainForm::ReportSourceShortened() {
+    MessageBox(this,
+               DocPath + QStringLiteral(
+                             "\nhas been shortened by another program while it was open. What the "
+                             "file no longer holds shows as NUL characters; the rest of the text "
+                             "and your changes are kept."),
+               Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
 void TMainForm::CheckFileChangedOnDisk() {
     if (askingAboutFile_ || DocPath.isEmpty() || !fileStamp_.exists) return;
     const FileStamp now = StampOf(DocPath);
@@ -48,7 +57,8 @@ void TMainForm::CheckFileChangedOnDisk() {
         QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     askingAboutFile_ = false;
     if (answer != IDYES) return;
-    RichEdit->SetText(LoadTextFile(DocPath));
+    DocumentText document = LoadDocumentFile(DocPath);
+    ShowDocumentText(document);
     DocModified = 0;
     DocumentIsOnDisk();
 }

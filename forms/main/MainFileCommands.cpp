@@ -100,9 +100,16 @@ void TMainForm::LoadDocument(const QString& path) {
     DocumentText document = LoadDocumentFile(path);
     // The encoding first, so that the new text's rows are counted once, for its own bytes.
     RichEdit->SetEncoding(document.encoding.encoding);
-    RichEdit->SetText(document.text, std::move(document.lineStarts));
+    ShowDocumentText(document);
     // Kept as given: a relative name is resolved against the current folder at each save.
     SetDocument(path, StripDirectory(path), document.lineBreak, document.encoding);
+}
+
+void TMainForm::ShowDocumentText(DocumentText& document) {
+    if (document.paged)
+        RichEdit->SetText(std::move(document.paged), std::move(document.lineStarts));
+    else
+        RichEdit->SetText(document.text, std::move(document.lineStarts));
 }
 
 void TMainForm::OpenDroppedFiles(const QStringList& files) {

@@ -15,6 +15,8 @@
 #include "platform/editor/RichEdit.h"
 #include "platform/shell/ImageList.h"
 
+struct DocumentText;
+
 class QLabel;
 class QTimer;
 namespace recovery {
@@ -143,6 +145,10 @@ class TMainForm : public QMainWindow {
 
     // Reads the file as the document, as Open and the command line do.
     void LoadDocument(const QString& path);
+    // Gives the editor the document's text, held whole or read in pages.
+    void ShowDocumentText(DocumentText& document);
+    // Says that the file a large document is read from was shortened by another program.
+    void ReportSourceShortened();
 
     // The recovery journal (MainRecovery.cpp). At start, before anything else: offers the
     // text that a copy which ended abnormally left unsaved; true when it came back.

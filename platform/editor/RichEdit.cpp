@@ -4,11 +4,13 @@
 #include "platform/editor/RichEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -45,50 +47,7 @@ TRichEdit::~TRichEdit() = default;
 
 QByteArray TRichEdit::Text() const { return edit_->Buffer().Text(); }
 
-SharedText TRichEdit::TextShared() const {
-    const textedit::TextBuffer& buffer = edit_->Buffer();
-    // The loaded text and the large insertions are kept as they are; what was typed is copied,
-    // into one array after them.
-    qsizetype typed = 0;
-    buffer.ForEachStoredSpan([&](const QByteArray* block, const char*, qsizetype size) {
-        if (!block) typed += size;
-        return true;
-    });
-    QByteArray copies;
-    copies.reserve(typed);
-    SharedText text;
-    std::vector<const QByteArray*> kept;  // the blocks in text.arrays, in the same order
-    constexpr qsizetype kCopies = -1;     // the index of `copies`, known at the end
-    buffer.ForEachStoredSpan([&](const QByteArray* block, const char* data, qsizetype size) {
-        qsizetype array = kCopies;
-        qsizetype from = copies.size();
-        if (block) {
-            auto it = std::find(kept.begin(), kept.end(), block);
-            if (it == kept.end()) {
-                kept.push_back(block);
-                text.arrays.push_back(*block);
-                it = kept.end() - 1;
-            }
-            array = it - kept.begin();
-            from = data - block->constData();
-        } else {
-            copies.append(data, size);
-        }
-        SharedText::Range* last = text.ranges.empty() ? nullptr : &text.ranges.back();
-        if (last && last->array == array && last->from + last->size == from)
-            last->size += size;
-        else
-            text.ranges.push_back({array, from, size});
-        return true;
-    });
-    if (!copies.isEmpty()) {
-        for (SharedText::Range& r : text.ranges) {
-            if (r.array == kCopies) r.array = static_cast<qsizetype>(text.arrays.size());
-        }
-        text.arrays.push_back(copies);
-    }
-    return text;
-}
+SharedText TRichEdit::TextShared() const { return edit_->Buffer().Shared(); }
 
 void TRichEdit::ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const {
     const textedit::TextBuffer& buffer = edit_->Buffer();
@@ -101,6 +60,21 @@ void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
 
 void TRichEdit::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
     edit_->SetText(text, std::move(lineStarts));
+}
+
+void TRichEdit::SetText(std::shared_ptr<PagedText> text, std::vector<qsizetype> lineStarts) {
+    // The read that finds the file shorter may come in the middle of painting, or on the
+    // journal's thread: the report waits for the event loop.
+    QPointer<TRichEdit> self(this);
+    text->SetOnShortened([self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self && self->OnSourceShortened) self->OnSourceShortened();
+            },
+            Qt::QueuedConnection);
+    });
+    edit_->SetText(std::move(text), std::move(lineStarts));
 }
 
 void TRichEdit::Clear() { edit_->SetText(QByteArray()); }

@@ -41,6 +41,9 @@ class TRichEdit : public QWidget {
     // The same, for text whose every break is CR LF and whose line starts are found already
     // (as CountLineBreaks finds them), so that they are not looked for again.
     void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts);
+    // The same for the text of a file too large to hold, read from it a page at a time. Should
+    // another program shorten the file, OnSourceShortened runs once, after the event that read.
+    void SetText(std::shared_ptr<PagedText> text, std::vector<qsizetype> lineStarts);
     void Clear();
     // The encoding whose buffer form the text is in (see TextEncoding): it decides how text
     // entering from outside is taken. Windows-1252 until set.
@@ -107,6 +110,8 @@ class TRichEdit : public QWidget {
     // of their names going in as text. Dropped text still goes in as text; while this is
     // unset, so do dropped files.
     std::function<void(const QStringList& files)> OnDropFiles;
+    // Runs when the file that the text is read from in pages is found shorter than it was.
+    std::function<void()> OnSourceShortened;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,6 +20,15 @@ fail() {
     exit 1
 }
 
+# skip_under_address_sanitizer BINARY: ends the test as skipped (77) for a binary built with
+# AddressSanitizer, whose shadow memory no limit on the address space leaves room for.
+skip_under_address_sanitizer() {
+    if ldd "$1" 2>/dev/null | grep -q libasan; then
+        echo "SKIP: a limit on the address space cannot apply under AddressSanitizer"
+        exit 77
+    fi
+}
+
 # Starts Xvfb on a free display, and openbox so that Alt+F4 and window frames are real.
 # Xvfb picks the display itself (-displayfd), so tests running side by side never share one.
 start_x() {

@@ -23,6 +23,12 @@ void EditCore::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts
     anchor_ = caret_ = 0;
 }
 
+void EditCore::SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts) {
+    buffer_.SetText(std::move(text), std::move(lineStarts));
+    history_.Clear();
+    anchor_ = caret_ = 0;
+}
+
 QByteArray EditCore::SelectedBytes() const {
     return buffer_.Read(SelectionStart(), SelectionEnd() - SelectionStart());
 }

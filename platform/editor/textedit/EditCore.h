@@ -24,6 +24,8 @@ class EditCore {
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history. Not
     // a change: OnChanged does not hear of it.
     void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts = {});
+    // The same for the text of a file read a page at a time.
+    void SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts);
 
     qsizetype Anchor() const { return anchor_; }
     qsizetype Caret() const { return caret_; }

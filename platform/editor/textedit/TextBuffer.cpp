@@ -159,7 +159,16 @@ void TextBuffer::SetText(const QByteArray& text) {
     Take(std::move(normal), std::move(starts));
 }
 
+void TextBuffer::SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts) {
+    if (text->Size() > capacity_) TooLarge();
+    Take(QByteArray(), std::move(lineStarts));
+    paged_ = std::move(text);
+    size_ = paged_->Size();
+    if (size_ > 0) pieces_.push_back({false, 0, size_});
+}
+
 void TextBuffer::Take(QByteArray text, std::vector<qsizetype> lineStarts) {
+    paged_.reset();
     original_ = std::move(text);
     added_.clear();
     blocks_.clear();
@@ -173,7 +182,7 @@ void TextBuffer::Take(QByteArray text, std::vector<qsizetype> lineStarts) {
 
 QByteArray TextBuffer::Text() const {
     if (pieces_.empty()) return QByteArray();
-    if (pieces_.size() == 1 && InLoaded(pieces_[0]) && pieces_[0].start == 0 &&
+    if (pieces_.size() == 1 && InLoaded(pieces_[0]) && !paged_ && pieces_[0].start == 0 &&
         pieces_[0].length == original_.size()) {
         return original_;
     }
@@ -223,7 +232,7 @@ QByteArray TextBuffer::ReadShared(qsizetype pos, qsizetype length) const {
     length = std::clamp<qsizetype>(length, 0, size_ - pos);
     if (length == 0) return {};
     const Piece& p = pieces_[PieceIndexOf(pos)];
-    if (p.added || pos + length > p.at + p.length) return Read(pos, length);
+    if (p.added || InPaged(p) || pos + length > p.at + p.length) return Read(pos, length);
     QByteArray& block = p.block == 0 ? original_ : blocks_[static_cast<size_t>(p.block - 1)];
     if (length < block.size() / 4) return Read(pos, length);
     const qsizetype start = p.start + pos - p.at;
@@ -250,7 +259,54 @@ qsizetype TextBuffer::OffsetInBlock(const QByteArray& bytes, int* block) const {
     return -1;
 }
 
+SharedText TextBuffer::Shared() const {
+    // The loaded text and the large insertions are kept as they are; what was typed is copied,
+    // into one array after them.
+    qsizetype typed = 0;
+    for (const Piece& p : pieces_) {
+        if (p.added) typed += p.length;
+    }
+    QByteArray copies;
+    copies.reserve(typed);
+    SharedText text;
+    text.paged = paged_;
+    std::vector<int> kept;             // the blocks in text.arrays, in the same order
+    constexpr qsizetype kCopies = -2;  // the index of `copies`, known at the end
+    for (const Piece& p : pieces_) {
+        qsizetype array = kCopies;
+        qsizetype from = copies.size();
+        if (InPaged(p)) {
+            array = SharedText::kPaged;
+            from = p.start;
+        } else if (!p.added) {
+            auto it = std::find(kept.begin(), kept.end(), p.block);
+            if (it == kept.end()) {
+                kept.push_back(p.block);
+                text.arrays.push_back(Block(p.block));
+                it = kept.end() - 1;
+            }
+            array = it - kept.begin();
+            from = p.start;
+        } else {
+            copies.append(PieceData(p), p.length);
+        }
+        SharedText::Range* last = text.ranges.empty() ? nullptr : &text.ranges.back();
+        if (last && last->array == array && last->from + last->size == from)
+            last->size += p.length;
+        else
+            text.ranges.push_back({array, from, p.length});
+    }
+    if (!copies.isEmpty()) {
+        for (SharedText::Range& r : text.ranges) {
+            if (r.array == kCopies) r.array = static_cast<qsizetype>(text.arrays.size());
+        }
+        text.arrays.push_back(copies);
+    }
+    return text;
+}
+
 const char* TextBuffer::Data() const {
+    if (paged_) TextTooLarge();  // the text of a file read in pages is never held whole
     if (pieces_.size() > 1 || (pieces_.size() == 1 && !InLoaded(pieces_[0]))) Compact();
     if (pieces_.empty()) return "";
     return original_.constData() + pieces_[0].start;
@@ -373,7 +429,7 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     for (size_t i = at; i < pieces_.size(); ++i) pieces_[i].at += shift;
     size_ += bytes.size() - length;
     UpdateLines(pos, length, bytes.size(), newStarts);
-    if (pieces_.size() > kMaxPieces) {
+    if (pieces_.size() > kMaxPieces && !paged_) {
         try {
             Compact();
         } catch (const std::bad_alloc&) {

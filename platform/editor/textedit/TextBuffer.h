@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include "platform/PagedText.h"
+#include "platform/SharedText.h"
 
 namespace textedit {
 
@@ -18,6 +22,8 @@ namespace textedit {
 // what was inserted since, plus a line-start index that edits update incrementally. A large
 // insertion is kept as a block of its own, shared with the caller; bytes of the loaded text or
 // of such a block inserted again (a removal undone, a copy pasted) refer to it where they are.
+// The loaded text of a file too large to hold is read from the file a page at a time
+// (PagedText); its pieces are then never joined.
 class TextBuffer {
   public:
     TextBuffer();
@@ -34,6 +40,10 @@ class TextBuffer {
     // already, in one pass with other work: they are taken as they are, and checked only in a
     // debug build. Without them (empty) the text is looked through as above.
     void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts);
+    // The same for the text of a file read a page at a time, and its line starts.
+    void SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts);
+    // The loaded text's pages, when it is read from its file so; else null.
+    const PagedText* Paged() const { return paged_.get(); }
     // The whole text (shared when the buffer holds it in one piece).
     QByteArray Text() const;
     qsizetype Size() const { return size_; }
@@ -41,6 +51,7 @@ class TextBuffer {
     char At(qsizetype pos) const {
         if (static_cast<size_t>(pos) >= static_cast<size_t>(size_)) return 0;  // or negative
         const Piece& p = pieces_[PieceIndexOf(pos)];
+        if (InPaged(p)) return paged_->At(p.start + pos - p.at);
         return PieceData(p)[pos - p.at];
     }
     // The bytes of [pos, pos + length), clipped to the text.
@@ -68,22 +79,16 @@ class TextBuffer {
             const Piece& p = pieces_[i];
             const qsizetype from = pos - p.at;
             const qsizetype n = std::min(length, p.length - from);
-            if (!f(PieceData(p) + from, n)) return;
+            if (InPaged(p) ? !ForEachPagedSpan(p.start + from, n, f) : !f(PieceData(p) + from, n))
+                return;
             pos += n;
             length -= n;
         }
     }
 
-    // Calls f(const QByteArray* block, const char* data, qsizetype size) for each stored span of
-    // the whole text, in order, until f returns false: `block` is the array the span lies in
-    // when that array is never written in place (the loaded text, a large insertion), so that it
-    // can be kept instead of the span copied; null for the append-only buffer, which grows.
-    template <class F>
-    void ForEachStoredSpan(F&& f) const {
-        for (const Piece& p : pieces_) {
-            if (!f(p.added ? nullptr : &Block(p.block), PieceData(p), p.length)) return;
-        }
-    }
+    // The whole text as it is now, kept without copying what lies in arrays that are never
+    // written in place (the loaded text, large insertions) nor what is read from a file.
+    SharedText Shared() const;
 
     // Replaces [pos, pos + length) by bytes whose line breaks are CR LF already. The range
     // never splits a CR LF. Bytes that lie within the loaded text or a block (ReadShared's, or
@@ -135,6 +140,19 @@ class TextBuffer {
         return (p.added ? added_.constData() : Block(p.block).constData()) + p.start;
     }
     static bool InLoaded(const Piece& p) { return !p.added && p.block == 0; }
+    bool InPaged(const Piece& p) const { return InLoaded(p) && paged_; }
+    // ForEachSpan over [from, from + n) of the paged text, a page at a time.
+    template <class F>
+    bool ForEachPagedSpan(qsizetype from, qsizetype n, F& f) const {
+        while (n > 0) {
+            const PagedText::Stretch s = paged_->Span(from);
+            const qsizetype take = std::min(n, s.size);
+            if (!f(s.data, take)) return false;
+            from += take;
+            n -= take;
+        }
+        return true;
+    }
     // The piece holding pos, 0 <= pos < Size(): the one found last or its neighbour, as a run
     // of reads moves along the text, else found by halving.
     size_t PieceIndexOf(qsizetype pos) const {
@@ -184,6 +202,7 @@ class TextBuffer {
     qsizetype capacity_ = kDefaultCapacity;
     bool utf8_ = false;
     mutable QByteArray original_;
+    std::shared_ptr<const PagedText> paged_;  // in place of original_ for a file read in pages
     mutable QByteArray added_;
     // Large insertions, each kept as it came, shared with whoever gave it (the undo history):
     // copied into added_, a paste or a Replace All of a large text would be held twice, and

@@ -55,6 +55,15 @@ QString TextView::ToString(const QByteArray& bytes) const {
 
 void TextView::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
     core_.SetText(text, std::move(lineStarts));
+    ShowNewText();
+}
+
+void TextView::SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts) {
+    core_.SetText(std::move(text), std::move(lineStarts));
+    ShowNewText();
+}
+
+void TextView::ShowNewText() {
     topLine_ = topRow_ = 0;
     stickyX_ = -1;
     layout_.Reset();

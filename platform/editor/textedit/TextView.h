@@ -33,6 +33,7 @@ class TextView : public QAbstractScrollArea {
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history.
     // With lineStarts, as TextBuffer::SetText takes them.
     void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts = {});
+    void SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts);
     // The encoding whose buffer form the text is in: how it is drawn, how the caret moves
     // and how text from outside enters. Windows-1252 until set.
     void SetEncoding(TextEncoding::Encoding encoding);
@@ -108,6 +109,8 @@ class TextView : public QAbstractScrollArea {
     bool event(QEvent* e) override;
 
   private:
+    // Shows the text just set from its start, nothing of the old one's view kept.
+    void ShowNewText();
     using Row = TextLayout::Row;
 
     void MeasureFont();

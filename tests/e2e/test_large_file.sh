@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The real binary under a limit on its address space smaller than the file it opens: the
+# editor reads the file a page at a time, reaches its last line, takes edits at both ends and
+# saves every byte of it with them.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+quillet=$1
+skip_under_address_sanitizer "$quillet"
+
+start_x
+fresh_config
+mkdir -p "$E2E_TMP/work"
+cd "$E2E_TMP/work"
+limit=$((1 << 30))
+# 1.5 GiB of LF lines, larger than the whole address space the editor may take: blocks of
+# numbered lines, each block headed by its own number.
+python3 - <<'EOF'
+lines = b"".join(b"%06d host app: a request served in a few milliseconds, one more line of the "
+                 b"log of a busy day on a busy machine\n" % i for i in range(8192))
+with open("big.log", "wb") as f:
+    for block in range(1536):
+        f.write(b"block %04d\n" % block)
+        f.write(lines)
+EOF
+size=$(stat -c %s big.log)
+((size > limit)) || fail "the file is not larger than the limit"
+expected=$({ printf 'FIRST'; cat big.log; printf 'LAST'; } | sha256sum)
+
+prlimit --as=$limit "$quillet" big.log &
+PID=$!
+E2E_PIDS+=($PID)
+WIN=$(wait_window big.log 60) || fail "no window for big.log"
+activate "$WIN"
+keys ctrl+End
+type_text "LAST"
+keys ctrl+Home
+type_text "FIRST"
+sleep 0.5
+keys ctrl+s
+for i in $(seq 1 300); do
+    [[ $(stat -c %s big.log) == $((size + 9)) ]] && break
+    sleep 0.2
+done
+kill -0 "$PID" 2>/dev/null || fail "the editor ended"
+[[ $(sha256sum <big.log) == "$expected" ]] || {
+    head -c 200 big.log | od -c | head >&2
+    tail -c 200 big.log | od -c | tail >&2
+    fail "the saved file is not the text with both edits"
+}
+close_without_saving "$PID"
+wait_exit "$PID" 60 || fail "the editor did not end"
+
+echo PASS
