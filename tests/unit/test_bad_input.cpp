@@ -118,9 +118,12 @@ class BadInputTest : public QObject {
             return Path("secret.txt");
         }
         if (kind == u"too big") {
-            // Sparse: no disk space, one byte more than the editor takes.
+            // Sparse: no disk space, one byte more than the editor reads whole, and UTF-16,
+            // which only a text held whole is made UTF-8 for.
             QFile f(Path("huge.txt"));
-            if (!f.open(QIODevice::WriteOnly) || !f.resize(MaxDocumentBytes() + 1)) return {};
+            if (!f.open(QIODevice::WriteOnly) || f.write("\xFF\xFE", 2) != 2 ||
+                !f.resize(MaxDocumentBytes() + 1))
+                return {};
             return Path("huge.txt");
         }
         return {};
