@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/files/InPlaceFile.h"
+
 namespace {
 
 // What goes to the writer at a time. Whole blocks written at block edges cost the kernel less
@@ -124,13 +126,18 @@ class TConversion {
 }  // namespace
 
 TFileForm::TFileForm(TextSpans text, LineBreak lineBreak, TextEncoding::FileEncoding encoding,
-                     bool crLfOnly)
+                     bool crLfOnly, const PagedText* readFrom)
     : text_(std::move(text)),
       lineBreak_(lineBreak),
       encoding_(std::move(encoding)),
       crLfOnly_(crLfOnly),
+      readFrom_(readFrom),
       block_(kBlock, Qt::Uninitialized),
       breaks_(2 * kStep, Qt::Uninitialized) {}
+
+bool TFileForm::MakeIndependentOf(int fd) const {
+    return !readFrom_ || readFrom_->MakeIndependentOf(fd, KeptCopyFolder());
+}
 
 bool TFileForm::Produce(const TBlockSink& sink) const {
     TConversion conversion(encoding_, lineBreak_, breaks_.data(),

@@ -241,10 +241,11 @@ void SaveContent(const QString& path, const TContentSource& content) {
 }
 
 void SaveForm(const QString& path, const TextSpans& text, LineBreak lineBreak,
-              const TextEncoding::FileEncoding& encoding, bool crLfOnly) {
+              const TextEncoding::FileEncoding& encoding, bool crLfOnly,
+              const PagedText* readFrom = nullptr) {
     std::optional<TFileForm> form;
     try {
-        form.emplace(text, lineBreak, encoding, crLfOnly);
+        form.emplace(text, lineBreak, encoding, crLfOnly, readFrom);
     } catch (const std::bad_alloc&) {
         // No memory to convert in: nothing has been written yet.
         FailedToSave();
@@ -267,6 +268,6 @@ void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lin
 }
 
 void SaveDocumentFile(const QString& path, const TextSpans& text, LineBreak lineBreak,
-                      const TextEncoding::FileEncoding& encoding) {
-    SaveForm(path, text, lineBreak, encoding, true);
+                      const TextEncoding::FileEncoding& encoding, const PagedText* readFrom) {
+    SaveForm(path, text, lineBreak, encoding, true, readFrom);
 }

@@ -1,6 +1,11 @@
 #include "platform/PagedText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -76,6 +81,30 @@ std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, Index& index) {
 }
 
 PagedText::~PagedText() { ::close(fd_); }
+
+bool PagedText::MakeIndependentOf(int fd, const QString& folder) const {
+    struct stat target {};
+    struct stat source {};
+    if (::fstat(fd, &target) != 0 || ::fstat(fd_, &source) != 0) return false;
+    if (target.st_dev != source.st_dev || target.st_ino != source.st_ino) return true;
+    QDir().mkpath(folder);
+    // Unnamed from the start: nothing is left behind should the editor end, and no other
+    // program can reach it.
+    const int copy =
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0) return false;
+    bool copied = true;
+    for (loff_t from = 0, to = 0;;) {
+        const ssize_t n = ::copy_file_range(fd_, &from, copy, &to, kPage * 64, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) copied = false;
+        if (n <= 0) break;
+    }
+    // Taking the copy's place under the same number, so that reads on other threads go on.
+    copied = copied && ::dup3(copy, fd_, O_CLOEXEC) >= 0;
+    ::close(copy);
+    return copied;
+}
 
 void PagedText::SetOnShortened(std::function<void()> f) {
     const std::lock_guard lock(onShortenedMutex_);

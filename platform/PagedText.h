@@ -48,6 +48,11 @@ class PagedText {
     // Copies [pos, pos + n) to dst without the kept pages, so from any thread.
     void CopyTo(qsizetype pos, qsizetype n, char* dst) const;
 
+    // When `fd` is the very file this text is read from, copies the file to a file of its own
+    // in `folder`, which no other program can open, and reads from the copy from then on: for
+    // a save about to write over the file in place. False when the copy cannot be made.
+    bool MakeIndependentOf(int fd, const QString& folder) const;
+
     // Whether a read found the file shorter than it was.
     bool Shortened() const { return shortened_.load(); }
     // Runs once, on the thread that read, when a read first finds the file shorter.

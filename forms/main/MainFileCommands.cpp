@@ -67,7 +67,7 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
+    SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding, RichEdit->Paged());
     DocumentIsOnDisk();
     DocModified = 0;
 }
@@ -79,7 +79,7 @@ void TMainForm::SaveFileAs() {
     }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
-    SaveDocumentFile(path, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
+    SaveDocumentFile(path, SpansOf(*RichEdit), DocLineBreak, DocEncoding, RichEdit->Paged());
     SetDocument(path, StripDirectory(path), DocLineBreak, DocEncoding);
 }
 

@@ -49,6 +49,8 @@ QByteArray TRichEdit::Text() const { return edit_->Buffer().Text(); }
 
 SharedText TRichEdit::TextShared() const { return edit_->Buffer().Shared(); }
 
+const PagedText* TRichEdit::Paged() const { return edit_->Buffer().Paged(); }
+
 void TRichEdit::ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const {
     const textedit::TextBuffer& buffer = edit_->Buffer();
     buffer.ForEachSpan(0, buffer.Size(), f);

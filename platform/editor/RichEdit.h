@@ -34,6 +34,8 @@ class TRichEdit : public QWidget {
     // Gives each piece of the text as the editor holds it to f(data, size), in order and
     // without copying, until f returns false: for writing the text without joining it.
     void ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const;
+    // The pages of the file that the text reads its loaded part from, if it does so.
+    const PagedText* Paged() const;
     int TextLength() const;
     // Replace the whole text. Neither counts as a change (OnChange is not raised), and the
     // undo history starts afresh, so Undo never brings back the text that was there before.

@@ -22,6 +22,10 @@ class TContentSource {
     virtual bool Produce(const TBlockSink& sink) const = 0;
     // The content's size in bytes: by default by producing it and counting.
     virtual qint64 Size() const;
+    // Called before the content is written over the open file `fd` in place: a content that
+    // reads from that very file makes itself independent of it first. False when it cannot,
+    // and then nothing is written.
+    virtual bool MakeIndependentOf(int /*fd*/) const { return true; }
 };
 
 // A content held whole.

@@ -90,6 +90,7 @@ TContentResult ReplaceFileContent(int dir, const QByteArray& name, const QByteAr
                 return {replacement.Prepared(), SavePath::Replace};
         }
     }
+    if (!content.MakeIndependentOf(fd)) return {ReplaceResult::WriteFailed, SavePath::InPlace};
     return {RewriteInPlace(fd, path, content), SavePath::InPlace};
 }
 

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "document/TextFile.h"
 #include "platform/LineBreaks.h"
 #include "platform/PagedText.h"
 #include "platform/editor/textedit/TextBuffer.h"
@@ -76,7 +78,11 @@ class PagedTextTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        // Where a save in place keeps the old content, and the pages their own copy.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("cache"))));
+    }
 
     void pagesReadAsTheWholeText_data() {
         QTest::addColumn<QByteArray>("file");
@@ -86,7 +92,8 @@ class PagedTextTest : public QObject {
         QTest::newRow("CR LF lines") << Lines(3 * kPage, "\r\n") << 0;
         QTest::newRow("lone CRs") << Lines(3 * kPage, "\r") << 0;
         QTest::newRow("a CR LF across a page's end")
-            << QByteArray(kPage - 1, 'a') + "\r\n" + QByteArray(100, 'b') + "\n" << 0;
+            << QByteArray(kPage - 1, 'a') + "\r\n" + QByteArray(100, 'b') + "\n"
+            << 0;
         QTest::newRow("a lone CR at a page's end")
             << QByteArray(kPage - 1, 'a') + "\r" + QByteArray(100, 'b') << 0;
         QTest::newRow("a line longer than two pages")
@@ -159,6 +166,37 @@ class PagedTextTest : public QObject {
         for (qsizetype line = 0; line < whole.LineCount(); line += 97)
             QCOMPARE(paged.LineStart(line), whole.LineStart(line));
         QCOMPARE(paged.LineStart(whole.LineCount() - 1), whole.LineStart(whole.LineCount() - 1));
+    }
+
+    // A save in place over the very file the pages are read from (a file with a second link):
+    // the pages are copied aside first, so the save reads the old text and not what it has
+    // just written over it, and so does every read after it.
+    void saveInPlaceOverItsOwnFile() {
+        const QByteArray file = Lines(20 * kPage, "\n");
+        const QString path = Write(file);
+        const QString link = dir_.filePath(QStringLiteral("link.txt"));
+        QFile::remove(link);
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) ==
+                0);
+        PagedText::Index index;
+        std::shared_ptr<PagedText> text = Open(path, 0, index);
+        QVERIFY(text);
+        textedit::TextBuffer buffer;
+        buffer.SetText(text, std::move(index.lineStarts));
+        // More than a save gathers before it writes: the old text it needs lies behind what
+        // it has written by then.
+        const QByteArray inserted(3 * kPage, 'Z');
+        buffer.Replace(0, 0, inserted);
+        const TextSpans spans = [&buffer](const TextSpanVisitor& visit) {
+            buffer.ForEachSpan(0, buffer.Size(), visit);
+        };
+        SaveDocumentFile(path, spans, LineBreak::Lf, {}, buffer.Paged());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == inserted + file);
+        QCOMPARE(QFileInfo(link).size(), inserted.size() + file.size());  // the same file
+        QVERIFY(buffer.Read(0, buffer.Size()) == inserted + NormalizeLineBreaks(file));
+        QVERIFY(!text->Shortened());
     }
 
     // Another program cuts the file short: what it took reads as NUL, what is still there and
