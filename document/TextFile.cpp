@@ -17,6 +17,7 @@
 #include "platform/Exception.h"
 #include "platform/HugePages.h"
 #include "platform/InParts.h"
+#include "platform/editor/textedit/TextBuffer.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
@@ -150,6 +151,8 @@ constexpr qsizetype kPagedEncodingSample = qsizetype(16) << 20;
 // A file too large to hold, read in pages: its encoding told from its start, where a stray
 // byte later on only changes how that byte shows, never what is saved.
 DocumentText LoadPagedDocument(const QString& path, const OpenedFile& file) {
+    // More than the editor's text can hold: refused before it is read.
+    if (file.size > textedit::TextBuffer::kDefaultCapacity) CannotOpen(path);
     QByteArray sample(kPagedEncodingSample, Qt::Uninitialized);
     const qsizetype n = ReadRange(file.Fd(), sample.data(), 0, sample.size());
     if (n < 0) CannotOpen(path);

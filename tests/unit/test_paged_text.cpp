@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 
 #include "document/TextFile.h"
 #include "platform/LineBreaks.h"
@@ -33,8 +34,8 @@ QByteArray RandomBytes(qsizetype size, quint32 seed) {
     QRandomGenerator random(seed);
     QByteArray bytes(size, Qt::Uninitialized);
     // Breaks and NULs often, so that every kind of break lies across page ends.
-    const char some[] = {'\r', '\n', '\0', 'a', char(0xC3), char(0xA9), ' '};
-    for (char& c : bytes) c = some[random.bounded(int(sizeof some))];
+    const std::array<char, 7> some = {'\r', '\n', '\0', 'a', char(0xC3), char(0xA9), ' '};
+    for (char& c : bytes) c = some[random.bounded(int(some.size()))];
     return bytes;
 }
 
@@ -147,7 +148,8 @@ class PagedTextTest : public QObject {
         whole.SetText(file);
         QCOMPARE(paged.Size(), whole.Size());
         QRandomGenerator random(5);
-        const QByteArray insertions[] = {"x", "two\r\nlines", QByteArray(3 * kPage / 2, 'y'), ""};
+        const std::array<QByteArray, 4> insertions = {"x", "two\r\nlines",
+                                                      QByteArray(3 * kPage / 2, 'y'), ""};
         for (int step = 0; step < 300; ++step) {
             qsizetype pos = random.bounded(whole.Size() + 1);
             if (step % 3 == 0) pos = std::min(whole.Size(), (pos / kPage) * kPage);  // a page end
@@ -156,7 +158,7 @@ class PagedTextTest : public QObject {
             // Never inside a CR LF, as the editor never edits there.
             if (pos > 0 && whole.At(pos - 1) == '\r') --pos;
             if (pos + length < whole.Size() && whole.At(pos + length) == '\n') ++length;
-            const QByteArray& bytes = insertions[step % 4];
+            const QByteArray& bytes = insertions[static_cast<size_t>(step % 4)];
             paged.Replace(pos, length, bytes);
             whole.Replace(pos, length, bytes);
         }

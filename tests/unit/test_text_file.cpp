@@ -382,7 +382,8 @@ class TextFileTest : public QObject {
         if (overcommit.open(QIODevice::ReadOnly) && overcommit.readAll().trimmed() == "1") {
             QSKIP("this kernel promises any amount of memory");
         }
-        // A sparse terabyte: no disk space, but more than this machine can hold in memory.
+        // A sparse terabyte: no disk space, but more than the editor holds, in memory or read
+        // from the file in pages.
         const QString path = Path(QStringLiteral("huge.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
