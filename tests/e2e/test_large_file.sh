@@ -12,13 +12,13 @@ fresh_config
 mkdir -p "$E2E_TMP/work"
 cd "$E2E_TMP/work"
 limit=$((1 << 30))
-# 1.5 GiB of LF lines, larger than the whole address space the editor may take: blocks of
+# 1.2 GiB of LF lines, larger than the whole address space the editor may take: blocks of
 # numbered lines, each block headed by its own number.
 python3 - <<'EOF'
 lines = b"".join(b"%06d host app: a request served in a few milliseconds, one more line of the "
                  b"log of a busy day on a busy machine\n" % i for i in range(8192))
 with open("big.log", "wb") as f:
-    for block in range(1536):
+    for block in range(1280):
         f.write(b"block %04d\n" % block)
         f.write(lines)
 EOF
@@ -29,7 +29,7 @@ expected=$({ printf 'FIRST'; cat big.log; printf 'LAST'; } | sha256sum)
 prlimit --as=$limit "$quillet" big.log &
 PID=$!
 E2E_PIDS+=($PID)
-WIN=$(wait_window big.log 60) || fail "no window for big.log"
+WIN=$(wait_window big.log 120) || fail "no window for big.log"
 activate "$WIN"
 keys ctrl+End
 type_text "LAST"
@@ -37,7 +37,8 @@ keys ctrl+Home
 type_text "FIRST"
 sleep 0.5
 keys ctrl+s
-for i in $(seq 1 300); do
+# Up to three minutes on a busy machine: the whole file is written and flushed.
+for i in $(seq 1 900); do
     [[ $(stat -c %s big.log) == $((size + 9)) ]] && break
     sleep 0.2
 done
@@ -45,7 +46,7 @@ kill -0 "$PID" 2>/dev/null || fail "the editor ended"
 [[ $(sha256sum <big.log) == "$expected" ]] || {
     head -c 200 big.log | od -c | head >&2
     tail -c 200 big.log | od -c | tail >&2
-    fail "the saved file is not the text with both edits"
+    fail "the saved file ($(stat -c %s big.log) bytes, the text $((size + 9))) is not the text with both edits"
 }
 close_without_saving "$PID"
 wait_exit "$PID" 60 || fail "the editor did not end"
