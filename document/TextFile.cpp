@@ -163,14 +163,26 @@ DocumentText LoadPagedDocument(const QString& path, const OpenedFile& file) {
     DocumentText document;
     document.encoding = TextEncoding::DetectEncoding(sample);
     using TextEncoding::Encoding;
-    // UTF-16 is made UTF-8 as it is read, which only a text held whole does.
+    qint64 from = document.encoding.byteOrderMark ? 3 : 0;
+    qint64 to = file.size;
+    PagedText::Form form = PagedText::Form::Bytes;
     const Encoding e = document.encoding.encoding;
-    if (e == Encoding::Utf16Le || e == Encoding::Utf16Be) CannotOpen(path);
-    const qint64 from = document.encoding.byteOrderMark ? 3 : 0;
+    if (e == Encoding::Utf16Le || e == Encoding::Utf16Be) {
+        form = e == Encoding::Utf16Le ? PagedText::Form::Utf16Le : PagedText::Form::Utf16Be;
+        from = 2;
+        // The odd last byte is the file's, not the sample's: kept to be written back.
+        document.encoding.oddByte.clear();
+        if ((to - from) % 2 != 0) {
+            --to;
+            char odd = 0;
+            if (::pread(file.Fd(), &odd, 1, to) != 1) CannotOpen(path);
+            document.encoding.oddByte = QByteArray(1, odd);
+        }
+    }
     const int fd = ::fcntl(file.Fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) CannotOpen(path);
     PagedText::Index index;
-    document.paged = PagedText::Open(fd, from, index);
+    document.paged = PagedText::Open(fd, from, to, form, index);
     if (!document.paged) CannotOpen(path);
     document.lineBreak = MostFrequentLineBreak(index.counts);
     document.lineStarts = std::move(index.lineStarts);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Utf16Transcode.h"
+
 namespace {
 
 // Reads up to n bytes at `at`; returns how many (fewer at the file's end), or -1 on an error.
@@ -28,43 +30,80 @@ qsizetype ReadAt(int fd, char* dst, qsizetype n, qint64 at) {
     return got;
 }
 
-// Where a page of the n bytes read (n > kPage when more follow) ends: after the last LF of its
-// first kPage bytes, so that each page holds whole lines, else at kPage, never between a CR and
-// its LF, so that each page's breaks convert on their own.
-qsizetype PageCut(const char* raw, qsizetype n, bool last) {
-    if (last) return n;
-    const qsizetype window = PagedText::kPage;
-    const void* lf = ::memrchr(raw, '\n', static_cast<size_t>(window));
-    if (lf) return static_cast<const char*>(lf) - raw + 1;
-    qsizetype cut = window;
-    if (raw[cut - 1] == '\r' && raw[cut] == '\n') ++cut;
-    return cut;
+// The code unit at p of UTF-16 in the given order.
+char16_t UnitAt(const char* p, bool bigEndian) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<char16_t>(bigEndian ? u[0] << 8 | u[1] : u[1] << 8 | u[0]);
 }
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 
 }  // namespace
 
-std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, Index& index) {
-    std::shared_ptr<PagedText> text(new PagedText(fd));
+// Where a page of the n bytes read (n > kPage when more follow) ends: after the last LF of its
+// first kPage bytes, so that each page holds whole lines, else at kPage, never between a CR and
+// its LF nor, in UTF-16, inside a unit or a surrogate pair, so that each page converts on its
+// own exactly as the whole file would.
+qsizetype PagedText::PageCut(const char* raw, qsizetype n, bool last) const {
+    if (last) return n;
+    const qsizetype window = kPage;
+    if (form_ == Form::Bytes) {
+        const void* lf = ::memrchr(raw, '\n', static_cast<size_t>(window));
+        if (lf) return static_cast<const char*>(lf) - raw + 1;
+        qsizetype cut = window;
+        if (raw[cut - 1] == '\r' && raw[cut] == '\n') ++cut;
+        return cut;
+    }
+    const bool be = form_ == Form::Utf16Be;
+    for (qsizetype at = window - 2; at >= window / 2; at -= 2) {
+        if (UnitAt(raw + at, be) == u'\n') return at + 2;
+    }
+    // A line longer than half a page: cut between two units that belong apart.
+    qsizetype cut = window;
+    const char16_t before = UnitAt(raw + cut - 2, be);
+    if (IsHighSurrogate(before) || (before == u'\r' && UnitAt(raw + cut, be) == u'\n')) cut += 2;
+    return cut;
+}
+
+qsizetype PagedText::Decode(const char* raw, qsizetype n, char* out,
+                            LineBreakCounts* counts) const {
+    QByteArray utf8;
+    if (form_ != Form::Bytes) {
+        utf8 = Utf16Transcode::ToUtf8(raw, n / 2, form_ == Form::Utf16Be);
+        raw = utf8.constData();
+        n = utf8.size();
+    }
+    if (counts) *counts = CountLineBreaks(QByteArray::fromRawData(raw, n));
+    TLineBreakConverter converter(LineBreak::CrLf);
+    return converter.Convert(raw, n, out) - out;
+}
+
+std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, qint64 to, Form form,
+                                           Index& index) {
+    std::shared_ptr<PagedText> text(new PagedText(fd, form));
     index.lineStarts.assign(1, 0);
     index.counts = {};
-    QByteArray raw(kPage + 1, Qt::Uninitialized);
-    QByteArray converted(2 * (kPage + 1), Qt::Uninitialized);
+    // A page, and what tells where it may end.
+    constexpr qsizetype kLookAhead = 4;
+    QByteArray raw(kPage + kLookAhead, Qt::Uninitialized);
+    QByteArray converted(MaxText(kPage + kLookAhead), Qt::Uninitialized);
     qint64 at = from;
     qsizetype size = 0;
-    for (;;) {
-        const qsizetype n = ReadAt(fd, raw.data(), raw.size(), at);
+    while (at < to) {
+        const qsizetype want = static_cast<qsizetype>(std::min<qint64>(raw.size(), to - at));
+        const qsizetype n = ReadAt(fd, raw.data(), want, at);
         if (n < 0) return nullptr;
         if (n == 0) break;
-        const bool last = n <= kPage;
-        const qsizetype cut = PageCut(raw.constData(), n, last);
-        const QByteArray page = QByteArray::fromRawData(raw.constData(), cut);
-        const LineBreakCounts counts = CountLineBreaks(page);
+        // Short of a page and what follows it: the file ends within.
+        const bool last = n < raw.size();
+        const qsizetype cut = text->PageCut(raw.constData(), n, last);
+        LineBreakCounts counts;
+        const qsizetype written = text->Decode(raw.constData(), cut, converted.data(), &counts);
+        const char* const begin = converted.constData();
+        const char* const end = begin + written;
         index.counts.crLf += counts.crLf;
         index.counts.lf += counts.lf;
         index.counts.cr += counts.cr;
-        TLineBreakConverter converter(LineBreak::CrLf);
-        const char* const end = converter.Convert(page.constData(), cut, converted.data());
-        const char* const begin = converted.constData();
         for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
              ++p) {
             index.lineStarts.push_back(size + (p + 1 - begin));
@@ -130,10 +169,10 @@ QByteArray PagedText::ReadPage(size_t page) const {
     const qsizetype size = next.at - p.at;
     QByteArray raw(rawSize, Qt::Uninitialized);
     qsizetype n = ReadAt(fd_, raw.data(), rawSize, p.file);
-    QByteArray bytes(std::max(size, 2 * rawSize), Qt::Uninitialized);
+    QByteArray bytes(std::max(size, MaxText(rawSize)), Qt::Uninitialized);
     if (n < 0) n = 0;
-    TLineBreakConverter converter(LineBreak::CrLf);
-    const qsizetype written = converter.Convert(raw.constData(), n, bytes.data()) - bytes.data();
+    if (form_ != Form::Bytes) n -= n % 2;
+    const qsizetype written = Decode(raw.constData(), n, bytes.data());
     // A file shortened or rewritten since it was opened: what is no longer there reads as NUL,
     // and the text keeps its length, so the editor's positions stay as they were.
     if (n < rawSize || written != size) {

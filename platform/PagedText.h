@@ -11,7 +11,8 @@
 #include "platform/LineBreaks.h"
 
 // The text of a file too large to hold in memory, in the editor's buffer form (its bytes as
-// they are, every line break made CR LF), read from the file a page at a time as it is needed,
+// they are, or UTF-16 made UTF-8; every line break made CR LF), read from the file a page at a
+// time as it is needed,
 // the last few pages kept. The file stays open: a save that puts a new file in its place leaves
 // this text readable. Another program shortening the file makes the bytes it took read as NUL,
 // and that is reported once.
@@ -23,10 +24,13 @@ class PagedText {
         LineBreakCounts counts;
     };
 
-    // Reads the open file `fd` from byte `from` (after a byte-order mark) to its end once,
-    // cutting it into pages and counting its lines. Takes `fd` (closing it when done with).
-    // Null on a read error; throws std::bad_alloc when the index does not fit.
-    static std::shared_ptr<PagedText> Open(int fd, qint64 from, Index& index);
+    // How the file's bytes are the text's.
+    enum class Form { Bytes, Utf16Le, Utf16Be };
+
+    // Reads [from, to) of the open file `fd` (after a byte-order mark, before an odd last byte
+    // of UTF-16) once, cutting it into pages and counting its lines. Takes `fd` (closing it
+    // when done with). Null on a read error; throws std::bad_alloc when the index does not fit.
+    static std::shared_ptr<PagedText> Open(int fd, qint64 from, qint64 to, Form form, Index& index);
     ~PagedText();
     PagedText(const PagedText&) = delete;
     PagedText& operator=(const PagedText&) = delete;
@@ -73,13 +77,21 @@ class PagedText {
         quint64 used = 0;
     };
 
-    explicit PagedText(int fd) : fd_(fd) {}
+    PagedText(int fd, Form form) : fd_(fd), form_(form) {}
+    // Where the page that starts at `raw` (n bytes read; more follow when not `last`) ends.
+    qsizetype PageCut(const char* raw, qsizetype n, bool last) const;
+    // The text of a page's n bytes, every break CR LF, written to out (room for MaxText(n));
+    // the page's breaks by kind in *counts.
+    qsizetype Decode(const char* raw, qsizetype n, char* out,
+                     LineBreakCounts* counts = nullptr) const;
+    static qsizetype MaxText(qsizetype n) { return 2 * n; }
     size_t PageOf(qsizetype pos) const;
     // The page's bytes in buffer form, exactly as long as the index says.
     QByteArray ReadPage(size_t page) const;
     void NoteShortened() const;
 
     int fd_;
+    Form form_;
     std::vector<Page> pages_;  // and one past the last: the file's end and the text's size
     qsizetype size_ = 0;
     mutable std::vector<Slot> slots_;

@@ -1,6 +1,8 @@
 // The text of a file too large to hold, read a page at a time: the same bytes, line starts and
 // edits as the text read whole, and a file shortened under it read as NUL and reported.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -13,6 +15,7 @@
 #include "document/TextFile.h"
 #include "platform/LineBreaks.h"
 #include "platform/PagedText.h"
+#include "platform/TextEncoding.h"
 #include "platform/editor/textedit/TextBuffer.h"
 #include "tests/support/TestMain.h"
 
@@ -72,10 +75,13 @@ class PagedTextTest : public QObject {
     }
 
     static std::shared_ptr<PagedText> Open(const QString& path, qint64 from,
-                                           PagedText::Index& index) {
+                                           PagedText::Index& index,
+                                           PagedText::Form form = PagedText::Form::Bytes) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return nullptr;
-        return PagedText::Open(fd, from, index);
+        qint64 to = QFileInfo(path).size();
+        if (form != PagedText::Form::Bytes) to -= (to - from) % 2;
+        return PagedText::Open(fd, from, to, form, index);
     }
 
   private slots:
@@ -87,33 +93,85 @@ class PagedTextTest : public QObject {
 
     void pagesReadAsTheWholeText_data() {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("form");
+        using Form = PagedText::Form;
+        const auto bytes = static_cast<int>(Form::Bytes);
         // More pages than are kept, so that pages are let go and read again.
-        QTest::newRow("LF lines") << Lines(20 * kPage, "\n") << 0;
-        QTest::newRow("CR LF lines") << Lines(3 * kPage, "\r\n") << 0;
-        QTest::newRow("lone CRs") << Lines(3 * kPage, "\r") << 0;
+        QTest::newRow("LF lines") << Lines(20 * kPage, "\n") << bytes;
+        QTest::newRow("CR LF lines") << Lines(3 * kPage, "\r\n") << bytes;
+        QTest::newRow("lone CRs") << Lines(3 * kPage, "\r") << bytes;
         QTest::newRow("a CR LF across a page's end")
             << QByteArray(kPage - 1, 'a') + "\r\n" + QByteArray(100, 'b') + "\n"
-            << 0;
+            << bytes;
         QTest::newRow("a lone CR at a page's end")
-            << QByteArray(kPage - 1, 'a') + "\r" + QByteArray(100, 'b') << 0;
+            << QByteArray(kPage - 1, 'a') + "\r" + QByteArray(100, 'b') << bytes;
         QTest::newRow("a line longer than two pages")
-            << QByteArray(2 * kPage + 17, 'x') + Lines(kPage, "\n") << 0;
-        QTest::newRow("breaks, NULs and high bytes at random") << RandomBytes(5 * kPage, 7) << 0;
-        QTest::newRow("after a UTF-8 mark") << "\xEF\xBB\xBF" + Lines(2 * kPage, "\n") << 3;
-        QTest::newRow("one byte") << QByteArray("\n") << 0;
-        QTest::newRow("empty") << QByteArray() << 0;
+            << QByteArray(2 * kPage + 17, 'x') + Lines(kPage, "\n") << bytes;
+        QTest::newRow("breaks, NULs and high bytes at random")
+            << RandomBytes(5 * kPage, 7) << bytes;
+        QTest::newRow("after a UTF-8 mark") << "\xEF\xBB\xBF" + Lines(2 * kPage, "\n") << bytes;
+        QTest::newRow("one byte") << QByteArray("\n") << bytes;
+        QTest::newRow("empty") << QByteArray() << bytes;
+        // UTF-16: lines of every kind of character, and units at random, lone surrogates and
+        // pairs across pages' ends included, in both byte orders, of odd length too.
+        const QString lines = QString::fromUtf8(Lines(3 * kPage / 2, "\r\n")) +
+                              QStringLiteral("caf\u00e9 \u20ac \U0001F600\r\n").repeated(40000);
+        for (const Form form : {Form::Utf16Le, Form::Utf16Be}) {
+            const bool be = form == Form::Utf16Be;
+            const QByteArray mark = be ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+            const auto units = [be](const QString& text) {
+                QByteArray out;
+                for (const QChar c : text) {
+                    const char16_t u = c.unicode();
+                    const char hi = static_cast<char>(u >> 8);
+                    const char lo = static_cast<char>(u & 0xFF);
+                    out += be ? QByteArray{&hi, 1} + QByteArray{&lo, 1}
+                              : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+                }
+                return out;
+            };
+            QString random;
+            QRandomGenerator generator(be ? 3 : 4);
+            const std::array<char16_t, 8> some = {u'\r',  u'\n',  u'a',   0xE9,
+                                                  0xD83D, 0xDE00, 0xDC00, 0x4E2D};
+            for (int i = 0; i < 3 * kPage / 2; ++i)
+                random += QChar(some[static_cast<size_t>(generator.bounded(int(some.size())))]);
+            // One line of pairs longer than a page, so that a page ends inside one unless cut
+            // around it.
+            const QString pairs = u'a' + QStringLiteral("\U0001F600").repeated(int(kPage / 3));
+            const char* order = be ? " (big endian)" : " (little endian)";
+            QTest::newRow(qPrintable(QStringLiteral("UTF-16 lines") + order))
+                << mark + units(lines) << static_cast<int>(form);
+            QTest::newRow(qPrintable(QStringLiteral("UTF-16 units at random") + order))
+                << mark + units(random) << static_cast<int>(form);
+            QTest::newRow(qPrintable(QStringLiteral("UTF-16 pairs on one line, odd") + order))
+                << mark + units(pairs) + "\x41" << static_cast<int>(form);
+        }
     }
 
     void pagesReadAsTheWholeText() {
         QFETCH(QByteArray, file);
-        QFETCH(int, from);
+        QFETCH(int, form);
+        using TextEncoding::Encoding;
+        const auto pagedForm = static_cast<PagedText::Form>(form);
+        TextEncoding::FileEncoding encoding;
+        qint64 from = 0;
+        if (pagedForm == PagedText::Form::Bytes) {
+            encoding = {Encoding::Utf8, file.startsWith("\xEF\xBB\xBF"), {}};
+            from = encoding.byteOrderMark ? 3 : 0;
+        } else {
+            encoding = {
+                pagedForm == PagedText::Form::Utf16Be ? Encoding::Utf16Be : Encoding::Utf16Le,
+                true,
+                {}};
+            from = 2;
+        }
         const QString path = Write(file);
         QVERIFY(!path.isEmpty());
         PagedText::Index index;
-        const std::shared_ptr<PagedText> text = Open(path, from, index);
+        const std::shared_ptr<PagedText> text = Open(path, from, index, pagedForm);
         QVERIFY(text);
-        const QByteArray content = file.mid(from);
+        const QByteArray content = TextEncoding::DecodeToBuffer(file, encoding);
         const QByteArray expected = NormalizeLineBreaks(content);
         QCOMPARE(text->Size(), expected.size());
         QVERIFY(ReadBySpans(*text) == expected);
@@ -199,6 +257,58 @@ class PagedTextTest : public QObject {
         QCOMPARE(QFileInfo(link).size(), inserted.size() + file.size());  // the same file
         QVERIFY(buffer.Read(0, buffer.Size()) == inserted + NormalizeLineBreaks(file));
         QVERIFY(!text->Shortened());
+    }
+
+    // A document too large to read whole under a limit on the address space is read in
+    // pages, and saved unedited it is its file again, byte for byte: its encoding, mark, odd
+    // last byte and style of break told as for a file read whole.
+    void documentReadInPagesSavesItsOwnBytes_data() {
+        QTest::addColumn<QByteArray>("file");
+        const qsizetype size = 65 * kPage;  // more than the editor reads whole under the limit
+        QTest::newRow("UTF-8, LF") << Lines(size, "\n");
+        QTest::newRow("UTF-8 with its mark, CR LF") << "\xEF\xBB\xBF" + Lines(size, "\r\n");
+        QTest::newRow("Windows-1252, CR") << Lines(size, " \xE9t\xE9\r");
+        QByteArray utf16("\xFF\xFE");
+        for (const char c : Lines(size / 2, "\r\n")) utf16 += QByteArray{&c, 1} + '\0';
+        QTest::newRow("UTF-16 of odd length") << utf16 + "\x7F";
+    }
+
+    void documentReadInPagesSavesItsOwnBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("no limit on the address space leaves room for the address sanitizer");
+#endif
+        QFETCH(QByteArray, file);
+        const QString path = Write(file);
+        const QString copy = dir_.filePath(QStringLiteral("copy.txt"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const rlimit limit{rlim_t(512) << 20, rlim_t(512) << 20};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+            try {
+                DocumentText document = LoadDocumentFile(path);
+                if (!document.paged || !document.text.isEmpty()) ::_exit(3);
+                const PagedText& text = *document.paged;
+                const TextSpans spans = [&text](const TextSpanVisitor& visit) {
+                    for (qsizetype pos = 0; pos < text.Size();) {
+                        const PagedText::Stretch s = text.Span(pos);
+                        if (!visit(s.data, s.size)) return;
+                        pos += s.size;
+                    }
+                };
+                SaveDocumentFile(copy, spans, document.lineBreak, document.encoding);
+            } catch (...) {
+                ::_exit(4);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QFile saved(copy);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == file);
     }
 
     // Another program cuts the file short: what it took reads as NUL, what is still there and
