@@ -11,11 +11,11 @@ namespace textedit {
 // the bar's ends stay the range's ends: its top the first row, its bottom the last.
 class BarScale {
   public:
-    // The range [0, maximum], on a bar of at most `limit` steps.
-    void SetMaximum(qsizetype maximum, qsizetype limit = INT_MAX) {
+    // The range [0, maximum].
+    void SetMaximum(qsizetype maximum) {
         maximum_ = std::max<qsizetype>(0, maximum);
-        limit = std::clamp<qsizetype>(limit, 1, INT_MAX);
-        step_ = maximum_ <= limit ? 1 : (maximum_ - 1) / limit + 1;
+        constexpr qsizetype kLimit = INT_MAX;
+        step_ = maximum_ <= kLimit ? 1 : (maximum_ - 1) / kLimit + 1;
         bar_ = static_cast<int>(maximum_ == 0 ? 0 : (maximum_ - 1) / step_ + 1);
     }
     qsizetype Maximum() const { return maximum_; }

@@ -250,7 +250,8 @@ void TextView::wheelEvent(QWheelEvent* e) {
     if (steps != 0) {
         ScrollRows(-qsizetype(steps) * QApplication::wheelScrollLines());
     } else if (!layout_.Wrap() && e->angleDelta().x() != 0) {
-        SetScrollX(ScrollX() - e->angleDelta().x() / 2);
+        const int pixels = e->angleDelta().x() / 2;
+        SetScrollX(ScrollX() - pixels);
     }
     e->accept();
 }

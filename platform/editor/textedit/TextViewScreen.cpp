@@ -39,11 +39,9 @@ void TextView::UpdateScrollBars() {
     v->setPageStep(vScale_.Steps(rows));
     v->setSingleStep(1);
     v->setRange(0, vScale_.BarMaximum());
-    if (wasScaled || vScale_.Step() != 1) {
-        // A bar's step of several rows: its value follows the top rather than moving it.
-        const QSignalBlocker block(v);
-        v->setValue(TopBarValue());
-    }
+    // With steps of several rows the bar's value follows the top rather than moving it; the
+    // top stays within the new range.
+    if (wasScaled || vScale_.Step() != 1) ScrollRows(0);
     QScrollBar* h = horizontalScrollBar();
     if (layout_.Wrap()) {
         hScale_.SetMaximum(0);
