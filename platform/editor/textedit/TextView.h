@@ -22,6 +22,7 @@ struct RowDrawn;
 // out only where it is on screen. With word wrap the vertical scroll bar counts screen rows (a
 // RowMap keeps them; a large text's long lines are guessed from their length); a long line is
 // laid out around the viewport, so a line of many megabytes costs what the screen shows.
+// Beyond what an int holds, a step of either bar is several rows or pixels (BarScale).
 // Positions are byte offsets in the buffer.
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
