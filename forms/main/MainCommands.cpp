@@ -180,7 +180,8 @@ void TMainForm::BindHandlers() {
         Guarded([this, key, shift] { OnKeyDown(key, shift); });
     };
     RichEdit->OnChange = GuardedHandler(this, &F::RichEditChange);
-    RichEdit->OnEdit = [this](int position, int removedLength, const QByteArray& inserted) {
+    RichEdit->OnEdit = [this](qsizetype position, qsizetype removedLength,
+                              const QByteArray& inserted) {
         JournalEdit(position, removedLength, inserted);
     };
     // The ends of a run that come from outside: a signal, the session's log-off query.

@@ -43,7 +43,8 @@ recovery::DocumentInfo TMainForm::JournaledDocument() const {
     return {DocPath, DocTitle, ShownCaption(*this), DocEncoding, DocLineBreak};
 }
 
-void TMainForm::JournalEdit(int position, int removedLength, const QByteArray& inserted) {
+void TMainForm::JournalEdit(qsizetype position, qsizetype removedLength,
+                            const QByteArray& inserted) {
     keepJournal_ = false;
     sessionEnding_ = false;
     if (!journal_->Active()) {

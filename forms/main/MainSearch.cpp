@@ -23,16 +23,16 @@ TSearchTypes SearchTypesOf(const TFindDialog& dialog) {
 }
 
 // Find Next starts after the selection, or at the start of the text when nothing is selected.
-int SearchStart(const TRichEdit& editor) {
+qsizetype SearchStart(const TRichEdit& editor) {
     return editor.SelLength() != 0 ? editor.SelStart() + editor.SelLength() : 0;
 }
 
 // Selects the first match from `start` to the end of the text; false when there is none.
-bool SelectNextMatch(TRichEdit& editor, const TFindDialog& dialog, int start) {
+bool SelectNextMatch(TRichEdit& editor, const TFindDialog& dialog, qsizetype start) {
     // A folded match can be longer or shorter than the find text (k finds the Kelvin sign).
-    int foundLength = 0;
-    const int found = editor.FindText(dialog.FindText, start, editor.TextLength() - start,
-                                      SearchTypesOf(dialog), &foundLength);
+    qsizetype foundLength = 0;
+    const qsizetype found = editor.FindText(dialog.FindText, start, editor.TextLength() - start,
+                                            SearchTypesOf(dialog), &foundLength);
     if (found < 0) return false;
     editor.SetFocus();
     editor.SetSelStart(found);
@@ -54,9 +54,9 @@ void FindNext(TMainForm& form, const TFindDialog& dialog) {
 
 // True when the selection is exactly one match of the dialog's find text.
 bool SelectionIsMatch(const TRichEdit& editor, const TFindDialog& dialog) {
-    const int start = editor.SelStart();
-    const int length = editor.SelLength();
-    int foundLength = 0;
+    const qsizetype start = editor.SelStart();
+    const qsizetype length = editor.SelLength();
+    qsizetype foundLength = 0;
     return editor.FindText(dialog.FindText, start, length, SearchTypesOf(dialog), &foundLength) ==
                start &&
            foundLength == length;
@@ -90,7 +90,7 @@ void TMainForm::OnReplaceCommand() {
     // A selected match is replaced; then, as Find Next does, the next match is selected.
     const bool replaced = SelectionIsMatch(*RichEdit, d);
     if (replaced) RichEdit->SetSelText(d.ReplaceText);
-    const int start = replaced ? RichEdit->SelStart() : SearchStart(*RichEdit);
+    const qsizetype start = replaced ? RichEdit->SelStart() : SearchStart(*RichEdit);
     if (SelectNextMatch(*RichEdit, d, start)) return;
     if (replaced) {
         ReportNotFound(*this, d);

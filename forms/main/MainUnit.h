@@ -200,7 +200,7 @@ class TMainForm : public QMainWindow {
     void DocumentIsOnDisk();
     // The document as its journal records it.
     recovery::DocumentInfo JournaledDocument() const;
-    void JournalEdit(int position, int removedLength, const QByteArray& inserted);
+    void JournalEdit(qsizetype position, qsizetype removedLength, const QByteArray& inserted);
     // When the window becomes active: a file that another program changed is offered again.
     void CheckFileChangedOnDisk();
     void RememberFileStamp();

@@ -36,7 +36,7 @@ TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this))
     edit_->viewport()->installEventFilter(this);
     font_ = TFont::FromQFont(edit_->font(), clWindowText);
     edit_->OnEdit = [this](qsizetype pos, qsizetype removed, const QByteArray& inserted) {
-        if (OnEdit) OnEdit(static_cast<int>(pos), static_cast<int>(removed), inserted);
+        if (OnEdit) OnEdit(pos, removed, inserted);
     };
     edit_->OnChange = [this] {
         if (OnChange) OnChange();
@@ -56,7 +56,7 @@ void TRichEdit::ForEachSpan(const std::function<bool(const char* data, qsizetype
     buffer.ForEachSpan(0, buffer.Size(), f);
 }
 
-int TRichEdit::TextLength() const { return static_cast<int>(edit_->Buffer().Size()); }
+qsizetype TRichEdit::TextLength() const { return edit_->Buffer().Size(); }
 
 void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
 
@@ -86,26 +86,26 @@ void TRichEdit::SetEncoding(TextEncoding::Encoding encoding) {
     edit_->SetEncoding(encoding);
 }
 
-int TRichEdit::TextLengthOf(const QString& text) const {
-    return static_cast<int>(TextRules::FromOutside(text, encoding_).size());
+qsizetype TRichEdit::TextLengthOf(const QString& text) const {
+    return TextRules::FromOutside(text, encoding_).size();
 }
 
-int TRichEdit::Clamped(int position) const { return std::clamp(position, 0, TextLength()); }
-
-int TRichEdit::SelStart() const { return static_cast<int>(edit_->SelectionStart()); }
-
-int TRichEdit::SelLength() const {
-    return static_cast<int>(edit_->SelectionEnd() - edit_->SelectionStart());
+qsizetype TRichEdit::Clamped(qsizetype position) const {
+    return std::clamp<qsizetype>(position, 0, TextLength());
 }
 
-void TRichEdit::SetSelStart(int position) {
-    const int p = Clamped(position);
+qsizetype TRichEdit::SelStart() const { return edit_->SelectionStart(); }
+
+qsizetype TRichEdit::SelLength() const { return edit_->SelectionEnd() - edit_->SelectionStart(); }
+
+void TRichEdit::SetSelStart(qsizetype position) {
+    const qsizetype p = Clamped(position);
     edit_->SetSelection(p, p);
 }
 
-void TRichEdit::SetSelLength(int length) {
-    const int start = SelStart();
-    edit_->SetSelection(start, Clamped(start + std::max(length, 0)));
+void TRichEdit::SetSelLength(qsizetype length) {
+    const qsizetype start = SelStart();
+    edit_->SetSelection(start, start + std::clamp<qsizetype>(length, 0, TextLength() - start));
     edit_->EnsureCaretVisible();
 }
 
@@ -150,28 +150,29 @@ bool SearchBytes(QString text, TextEncoding::Encoding encoding, QByteArray& byte
 
 }  // namespace
 
-int TRichEdit::FindText(const QString& text, int start, int length, TSearchTypes options,
-                        int* foundLength) const {
+qsizetype TRichEdit::FindText(const QString& text, qsizetype start, qsizetype length,
+                              TSearchTypes options, qsizetype* foundLength) const {
     if (foundLength) *foundLength = 0;
     QByteArray pattern;
     if (length <= 0 || !SearchBytes(text, encoding_, pattern)) return -1;
-    const qint64 from = std::max(start, 0);
-    const qint64 end = std::min<qint64>(from + length, TextLength());
+    const qsizetype from = std::max<qsizetype>(start, 0);
+    // Clipped before adding, so that a length reaching past the end cannot overflow.
+    const qsizetype end = from + std::min(length, std::max<qsizetype>(0, TextLength() - from));
     qsizetype matchEnd = -1;
     const qsizetype found = edit_->Find(pattern, from, end, (options & stMatchCase) != 0,
                                         (options & stWholeWord) != 0, &matchEnd);
-    if (found >= 0 && foundLength) *foundLength = static_cast<int>(matchEnd - found);
-    return static_cast<int>(found);
+    if (found >= 0 && foundLength) *foundLength = matchEnd - found;
+    return found;
 }
 
 void TRichEdit::SetSelText(const QString& text) { edit_->InsertFromOutside(text); }
 
-int TRichEdit::ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options) {
+qsizetype TRichEdit::ReplaceAll(const QString& text, const QString& replacement,
+                                TSearchTypes options) {
     QByteArray pattern;
     if (!SearchBytes(text, encoding_, pattern)) return 0;
-    return static_cast<int>(
-        edit_->ReplaceAll(pattern, TextRules::FromOutside(replacement, encoding_),
-                          (options & stMatchCase) != 0, (options & stWholeWord) != 0));
+    return edit_->ReplaceAll(pattern, TextRules::FromOutside(replacement, encoding_),
+                             (options & stMatchCase) != 0, (options & stWholeWord) != 0);
 }
 
 bool TRichEdit::WordWrap() const { return edit_->WordWrap(); }

@@ -36,7 +36,7 @@ class TRichEdit : public QWidget {
     void ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const;
     // The pages of the file that the text reads its loaded part from, if it does so.
     const PagedText* Paged() const;
-    int TextLength() const;
+    qsizetype TextLength() const;
     // Replace the whole text. Neither counts as a change (OnChange is not raised), and the
     // undo history starts afresh, so Undo never brings back the text that was there before.
     void SetText(const QByteArray& text);
@@ -53,14 +53,14 @@ class TRichEdit : public QWidget {
     TextEncoding::Encoding Encoding() const { return encoding_; }
     // How many positions the text takes once it has entered (a line break two; in UTF-8 a
     // character one to four).
-    int TextLengthOf(const QString& text) const;
+    qsizetype TextLengthOf(const QString& text) const;
 
-    int SelStart() const;
-    int SelLength() const;
+    qsizetype SelStart() const;
+    qsizetype SelLength() const;
     // A caret at the position, nothing selected.
-    void SetSelStart(int position);
+    void SetSelStart(qsizetype position);
     // Selects from the current start over that many characters and scrolls it into view.
-    void SetSelLength(int length);
+    void SetSelLength(qsizetype length);
 
     void CutToClipboard();
     void CopyToClipboard();
@@ -75,14 +75,14 @@ class TRichEdit : public QWidget {
     // A line break in the text matches a line break of the document. In a UTF-8 document
     // letters fold by Unicode's simple case folding (see textedit::BytePattern), so a match can
     // take more or fewer bytes than the text: their count goes to *foundLength.
-    int FindText(const QString& text, int start, int length, TSearchTypes options,
-                 int* foundLength = nullptr) const;
+    qsizetype FindText(const QString& text, qsizetype start, qsizetype length, TSearchTypes options,
+                       qsizetype* foundLength = nullptr) const;
     // Replaces the selection with the text, as one change that Undo reverts; the caret then
     // stands after it. The text enters like a paste: what the code page lacks becomes '?'.
     void SetSelText(const QString& text);
     // Replaces every non-overlapping occurrence from the start of the text to its end, as one
     // change that Undo reverts. Returns how many were replaced.
-    int ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options);
+    qsizetype ReplaceAll(const QString& text, const QString& replacement, TSearchTypes options);
 
     // The editor takes the keyboard focus, and its window becomes the active one.
     void SetFocus();
@@ -107,7 +107,8 @@ class TRichEdit : public QWidget {
     // Runs for every change of the text, before OnChange: every edit, undo and redo, but not
     // SetText and Clear. At `position`, `removedLength` characters gave way to `inserted`;
     // applying the reported changes in order to the old text gives the new one.
-    std::function<void(int position, int removedLength, const QByteArray& inserted)> OnEdit;
+    std::function<void(qsizetype position, qsizetype removedLength, const QByteArray& inserted)>
+        OnEdit;
     // Runs when files of this computer are dropped on the editor, with their paths, in place
     // of their names going in as text. Dropped text still goes in as text; while this is
     // unset, so do dropped files.
@@ -128,7 +129,7 @@ class TRichEdit : public QWidget {
     QAction* MenuItemOfKey(const QKeyEvent& key) const;
     void ApplyColors();
     // The position, within the text.
-    int Clamped(int position) const;
+    qsizetype Clamped(qsizetype position) const;
 
     Widget* edit_;
     QMenuBar* menuBar_ = nullptr;

@@ -200,7 +200,7 @@ class EncodingsTest : public QObject {
     // Find selects the whole of a found character, and Find Next goes on after it.
     void findSelectsWholeCharacters() {
         Open(B("caf\xC3\xA9 et caf\xC3\xA9"));
-        const int found = Main().RichEdit->FindText(QStringLiteral("caf\u00E9"), 1, 100, 0);
+        const qsizetype found = Main().RichEdit->FindText(QStringLiteral("caf\u00E9"), 1, 100, 0);
         QCOMPARE(found, 9);
         QCOMPARE(Main().RichEdit->TextLengthOf(QStringLiteral("caf\u00E9")), 5);
         QCOMPARE(Main().RichEdit->FindText(QStringLiteral("CAF"), 0, 100, 0), 0);
@@ -233,7 +233,7 @@ class EncodingsTest : public QObject {
         QFETCH(int, found);
         QFETCH(int, length);
         Open(file);
-        int matched = 0;
+        qsizetype matched = 0;
         QCOMPARE(Main().RichEdit->FindText(find, 0, Main().RichEdit->TextLength(), 0, &matched),
                  found);
         QCOMPARE(matched, length);

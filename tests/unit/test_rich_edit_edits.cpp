@@ -13,8 +13,8 @@
 namespace {
 
 struct Reported {
-    int position;
-    int removedLength;
+    qsizetype position;
+    qsizetype removedLength;
     QByteArray inserted;
 };
 
@@ -112,7 +112,7 @@ class TestRichEditEdits : public QObject {
         edit.SetFocus();
         std::vector<Reported> edits;
         int changes = 0;
-        edit.OnEdit = [&](int position, int removedLength, const QByteArray& inserted) {
+        edit.OnEdit = [&](qsizetype position, qsizetype removedLength, const QByteArray& inserted) {
             // Each report comes before the change it belongs to is announced.
             QCOMPARE(changes, static_cast<int>(edits.size()));
             edits.push_back({position, removedLength, inserted});
@@ -186,7 +186,7 @@ class TestRichEditEdits : public QObject {
         TRichEdit edit;
         edit.SetText("one");
         int reports = 0;
-        edit.OnEdit = [&](int, int, const QByteArray&) { ++reports; };
+        edit.OnEdit = [&](qsizetype, qsizetype, const QByteArray&) { ++reports; };
         edit.SetText("other\r\ntext");
         edit.Clear();
         QCOMPARE(reports, 0);
@@ -198,7 +198,7 @@ class TestRichEditEdits : public QObject {
         TRichEdit edit;
         edit.SetText("ab\r\ncd");
         std::vector<Reported> edits;
-        edit.OnEdit = [&](int position, int removedLength, const QByteArray& inserted) {
+        edit.OnEdit = [&](qsizetype position, qsizetype removedLength, const QByteArray& inserted) {
             edits.push_back({position, removedLength, inserted});
         };
         edit.SetSelStart(4);

@@ -270,7 +270,7 @@ class RichEditSearchTest : public QObject {
         TRichEdit editor;
         editor.SetEncoding(TextEncoding::Encoding::Utf8);
         editor.SetText(text);
-        int matched = -1;
+        qsizetype matched = -1;
         QCOMPARE(editor.FindText(find, 0, editor.TextLength(), options, &matched), found);
         QCOMPARE(matched, length);
     }

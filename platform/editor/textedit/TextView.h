@@ -9,6 +9,7 @@
 #include "platform/editor/textedit/EditCore.h"
 #include "platform/editor/textedit/RowMap.h"
 #include "platform/editor/textedit/TextLayout.h"
+#include "platform/editor/textedit/TextViewBarScale.h"
 
 class QPainter;
 
@@ -21,6 +22,7 @@ struct RowDrawn;
 // out only where it is on screen. With word wrap the vertical scroll bar counts screen rows (a
 // RowMap keeps them; a large text's long lines are guessed from their length); a long line is
 // laid out around the viewport, so a line of many megabytes costs what the screen shows.
+// Beyond what an int holds, a step of either bar is several rows or pixels (BarScale).
 // Positions are byte offsets in the buffer.
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -30,6 +32,8 @@ class TextView : public QAbstractScrollArea {
     ~TextView() override;
 
     const TextBuffer& Buffer() const { return core_.Buffer(); }
+    // The most bytes the text may grow to by editing (TextBuffer::Capacity()).
+    void SetCapacity(qsizetype capacity) { core_.SetCapacity(capacity); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history.
     // With lineStarts, as TextBuffer::SetText takes them.
     void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts = {});
@@ -112,6 +116,8 @@ class TextView : public QAbstractScrollArea {
     // Shows the text just set from its start, nothing of the old one's view kept.
     void ShowNewText();
     using Row = TextLayout::Row;
+    // As many rows as a line may have: for counting all of them.
+    static constexpr qsizetype kEveryRow = qsizetype{1} << 62;
 
     void MeasureFont();
     // The layout at the viewport's present width.
@@ -148,6 +154,11 @@ class TextView : public QAbstractScrollArea {
     qsizetype TopRowNumber() const;
     // Moves the top of the screen down n rows (up when n is negative), within the text.
     void ScrollRows(qsizetype n);
+    // The vertical bar's value for where the screen's top is.
+    int TopBarValue() const;
+    // How far the text is scrolled to the left, in pixels (no wrap), and scrolling it there.
+    qreal ScrollX() const;
+    void SetScrollX(qreal x);
     void RestartBlink();
     void UpdateCaret();
     // Tells assistive technology what changed.
@@ -161,8 +172,12 @@ class TextView : public QAbstractScrollArea {
     mutable RowMap rowMap_{layout_};
     qreal stickyX_ = -1;
 
-    qsizetype topLine_ = 0;  // without wrap, the vertical scroll bar's value
+    qsizetype topLine_ = 0;  // the line at the top of the screen
     qsizetype topRow_ = 0;   // with wrap, the row of topLine_ shown at the top
+    // The scroll bars over the top lines or rows and over the pixels of the widest line, which
+    // may be more than the bars' int ranges hold.
+    BarScale vScale_;
+    BarScale hScale_;
 
     QBasicTimer blink_;
     QBasicTimer tripleClick_;  // running for a moment after a double click

@@ -1,6 +1,7 @@
 #include "platform/editor/textedit/TextViewAccessible.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
@@ -98,8 +99,9 @@ int TextViewAccessible::ToOffset(qsizetype pos) const {
     const TextBuffer& b = View()->Buffer();
     pos = std::clamp<qsizetype>(pos, 0, b.Size());
     const qsizetype units = b.Utf8() ? Utf8Units(b, 0, b.CharStartAt(pos)) : pos;
-    // Each line before the position's line ends in a CR LF, which counts once.
-    return static_cast<int>(units - b.LineOfPosition(pos));
+    // Each line before the position's line ends in a CR LF, which counts once. Offsets are ints:
+    // beyond them, the last.
+    return static_cast<int>(std::min<qsizetype>(units - b.LineOfPosition(pos), INT_MAX));
 }
 
 qsizetype TextViewAccessible::ToPosition(int offset) const {
@@ -284,7 +286,7 @@ QString TextViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
 int TextViewAccessible::characterCount() const {
     const TextBuffer& b = View()->Buffer();
     const qsizetype units = b.Utf8() ? Utf8Units(b, 0, b.Size()) : b.Size();
-    return static_cast<int>(units - (b.LineCount() - 1));
+    return static_cast<int>(std::min<qsizetype>(units - (b.LineCount() - 1), INT_MAX));
 }
 
 QRect TextViewAccessible::characterRect(int offset) const {

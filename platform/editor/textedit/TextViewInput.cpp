@@ -7,7 +7,6 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <algorithm>
-#include <climits>
 
 #include "platform/editor/textedit/ClipboardText.h"
 #include "platform/editor/textedit/TextView.h"
@@ -41,7 +40,7 @@ qsizetype TextView::VerticalMove(qsizetype pos, qsizetype rows) const {
             row = Layout().Rows(line, index, 1)[0];
         } else if (line > 0) {
             --line;
-            index = std::max<qsizetype>(0, Layout().RowCountUpTo(line, INT_MAX) - 1);
+            index = std::max<qsizetype>(0, Layout().RowCountUpTo(line, kEveryRow) - 1);
             row = Layout().Rows(line, index, 1)[0];
         } else {
             return 0;
@@ -251,7 +250,8 @@ void TextView::wheelEvent(QWheelEvent* e) {
     if (steps != 0) {
         ScrollRows(-qsizetype(steps) * QApplication::wheelScrollLines());
     } else if (!layout_.Wrap() && e->angleDelta().x() != 0) {
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - e->angleDelta().x() / 2);
+        const int pixels = e->angleDelta().x() / 2;
+        SetScrollX(ScrollX() - pixels);
     }
     e->accept();
 }

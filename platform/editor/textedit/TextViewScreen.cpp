@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "platform/editor/textedit/RowPainter.h"
@@ -31,25 +30,45 @@ int TextView::VisibleRows() const {
 
 void TextView::UpdateScrollBars() {
     const int rows = VisibleRows();
-    const auto lines = static_cast<int>(std::min<qsizetype>(Buffer().LineCount(), INT_MAX));
+    // The last top: a screen of rows before the end, lines without wrap.
+    const qsizetype maximum =
+        std::max<qsizetype>(0, (layout_.Wrap() ? Rows().Total() : Buffer().LineCount()) - rows);
+    const bool wasScaled = vScale_.Step() != 1;
+    vScale_.SetMaximum(maximum);
     QScrollBar* v = verticalScrollBar();
-    v->setPageStep(rows);
+    v->setPageStep(vScale_.Steps(rows));
     v->setSingleStep(1);
-    int maximum = std::max(0, lines - rows);
-    if (layout_.Wrap()) {
-        // Screen rows: the bar shows when they do not fit, and a page is a screen of rows.
-        maximum = static_cast<int>(std::clamp<qsizetype>(Rows().Total() - rows, 0, INT_MAX));
-    }
-    v->setRange(0, maximum);
+    v->setRange(0, vScale_.BarMaximum());
+    // With steps of several rows the bar's value follows the top rather than moving it; the
+    // top stays within the new range.
+    if (wasScaled || vScale_.Step() != 1) ScrollRows(0);
     QScrollBar* h = horizontalScrollBar();
     if (layout_.Wrap()) {
+        hScale_.SetMaximum(0);
         h->setRange(0, 0);
     } else {
         const int width = viewport()->width();
-        h->setPageStep(width);
-        h->setSingleStep(20);
-        h->setRange(0, std::max(0, static_cast<int>(std::ceil(widest_ + 2 * kMargin)) - width));
+        const qreal x = ScrollX();
+        const bool wasWide = hScale_.Step() != 1;
+        hScale_.SetMaximum(static_cast<qsizetype>(std::ceil(widest_ + 2 * kMargin)) - width);
+        h->setPageStep(hScale_.Steps(width));
+        h->setSingleStep(hScale_.Steps(20));
+        h->setRange(0, hScale_.BarMaximum());
+        if (wasWide || hScale_.Step() != 1) SetScrollX(x);
     }
+}
+
+int TextView::TopBarValue() const {
+    return vScale_.BarValue(layout_.Wrap() ? TopRowNumber() : topLine_);
+}
+
+qreal TextView::ScrollX() const {
+    return static_cast<qreal>(hScale_.ValueAt(horizontalScrollBar()->value()));
+}
+
+void TextView::SetScrollX(qreal x) {
+    horizontalScrollBar()->setValue(
+        hScale_.BarValue(static_cast<qsizetype>(std::max<qreal>(0, x))));
 }
 
 void TextView::ScrollRows(qsizetype n) {
@@ -81,21 +100,21 @@ void TextView::ScrollRows(qsizetype n) {
             }
             n += topRow_ + 1;
             --topLine_;
-            topRow_ = std::max<qsizetype>(0, Layout().RowCountUpTo(topLine_, INT_MAX) - 1);
+            topRow_ = std::max<qsizetype>(0, Layout().RowCountUpTo(topLine_, kEveryRow) - 1);
         }
     }
     QScrollBar* bar = verticalScrollBar();
     if (!layout_.Wrap()) {
-        topLine_ = std::clamp<qsizetype>(topLine_, 0, bar->maximum());
+        topLine_ = std::clamp<qsizetype>(topLine_, 0, vScale_.Maximum());
         topRow_ = 0;
-    } else if (TopRowNumber() > bar->maximum()) {
+    } else if (TopRowNumber() > vScale_.Maximum()) {
         // No further than the last row at the bottom of the screen.
-        const qsizetype last = bar->maximum();
+        const qsizetype last = vScale_.Maximum();
         topLine_ = Rows().LineAt(last);
         topRow_ = last - Rows().RowsBefore(topLine_);
     }
     const QSignalBlocker block(bar);
-    bar->setValue(static_cast<int>(layout_.Wrap() ? TopRowNumber() : topLine_));
+    bar->setValue(TopBarValue());
     viewport()->update();
 }
 
@@ -112,15 +131,17 @@ qsizetype TextView::TopRowNumber() const {
 }
 
 void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
-    const qsizetype value = verticalScrollBar()->value();
+    // The bar moved: the top goes to the row its value stands for, unless it shows there already.
+    const int bar = verticalScrollBar()->value();
+    const qsizetype value = vScale_.ValueAt(bar);
     if (layout_.Wrap()) {
-        if (value != TopRowNumber()) {
+        if (bar != TopBarValue()) {
             topLine_ = Rows().LineAt(value);
             const qsizetype row = value - Rows().RowsBefore(topLine_);
             // Where the guess counted more rows than the line has, its last row.
             topRow_ = std::max<qsizetype>(0, Layout().RowCountUpTo(topLine_, row + 1) - 1);
         }
-    } else if (value != topLine_) {
+    } else if (bar != TopBarValue()) {
         topLine_ = value;
         topRow_ = 0;
     }
@@ -153,12 +174,11 @@ void TextView::EnsureCaretVisible() {
         const qreal x = Layout().XOf(r, Caret());
         widest_ = std::max(widest_, x);
         UpdateScrollBars();
-        QScrollBar* h = horizontalScrollBar();
         const qreal width = viewport()->width() - 2 * kMargin;
-        if (x < h->value()) {
-            h->setValue(static_cast<int>(std::max<qreal>(0, x - width / 4)));
-        } else if (x > h->value() + width) {
-            h->setValue(static_cast<int>(x - width * 3 / 4));
+        if (x < ScrollX()) {
+            SetScrollX(x - width / 4);
+        } else if (x > ScrollX() + width) {
+            SetScrollX(x - width * 3 / 4);
         }
     }
 }
@@ -176,8 +196,10 @@ QRect TextView::CaretRect(qsizetype pos) const {
     }
     y += rowIndex - (line == topLine_ ? topRow_ : 0);
     if (y > visible) return {};
-    const qreal x =
-        kMargin + Layout().XOf(row, pos) - (layout_.Wrap() ? 0 : horizontalScrollBar()->value());
+    // Far out of view in a line wider than an int, it stays where an int reaches.
+    constexpr qreal kFar = 1 << 30;
+    const qreal x = std::clamp(kMargin + Layout().XOf(row, pos) - (layout_.Wrap() ? 0 : ScrollX()),
+                               -kFar, kFar);
     return QRect(static_cast<int>(x),
                  static_cast<int>(kMargin + static_cast<qreal>(y) * layout_.LineHeight()), 1,
                  static_cast<int>(layout_.LineHeight()));
@@ -194,8 +216,7 @@ qsizetype TextView::PositionAt(QPoint point) const {
         const auto n = static_cast<qsizetype>(rows.size());
         if (target < n || line + 1 >= Buffer().LineCount()) {
             const Row& row = rows[static_cast<size_t>(std::min(target, n - 1))];
-            const qreal x =
-                point.x() - kMargin + (layout_.Wrap() ? 0 : horizontalScrollBar()->value());
+            const qreal x = point.x() - kMargin + (layout_.Wrap() ? 0 : ScrollX());
             return Layout().PositionAtX(row, x);
         }
         target -= n;
@@ -266,7 +287,7 @@ void TextView::paintEvent(QPaintEvent* e) {
     p.setFont(layout.DrawingFont());
     RowStyle style;
     style.left = kMargin;
-    style.scrollX = layout.Wrap() ? 0 : horizontalScrollBar()->value();
+    style.scrollX = layout.Wrap() ? 0 : ScrollX();
     style.width = viewport()->width();
     style.selStart = SelectionStart();
     style.selEnd = SelectionEnd();
