@@ -28,8 +28,9 @@ class TextBuffer {
   public:
     TextBuffer();
 
-    // The most bytes the buffer holds: positions must fit an int.
-    static constexpr qsizetype kDefaultCapacity = 0x7FFF'0000;
+    // The most bytes the buffer holds, a terabyte less 64 KiB: far more than memory holds, for
+    // the text of a file read in pages, whose page table and line index still fit memory.
+    static constexpr qsizetype kDefaultCapacity = (qsizetype(1) << 40) - 0x1'0000;
     qsizetype Capacity() const { return capacity_; }
     void SetCapacity(qsizetype capacity) { capacity_ = capacity; }
 
