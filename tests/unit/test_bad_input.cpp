@@ -118,12 +118,10 @@ class BadInputTest : public QObject {
             return Path("secret.txt");
         }
         if (kind == u"too big") {
-            // Sparse: no disk space, one byte more than the editor reads whole, and UTF-16,
-            // which only a text held whole is made UTF-8 for.
+            // Sparse: no disk space, but a terabyte, more than the editor's text holds even
+            // read from the file in pages.
             QFile f(Path("huge.txt"));
-            if (!f.open(QIODevice::WriteOnly) || f.write("\xFF\xFE", 2) != 2 ||
-                !f.resize(MaxDocumentBytes() + 1))
-                return {};
+            if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(1) << 40)) return {};
             return Path("huge.txt");
         }
         return {};
