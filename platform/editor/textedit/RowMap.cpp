@@ -55,10 +55,7 @@ qsizetype RowMap::CountRows(qsizetype line) const {
     return layout_.EstimatedRows(bytes);
 }
 
-qsizetype RowMap::GuessedRowsOf(qsizetype bytes) const {
-    if (static_cast<size_t>(bytes) < rowsOfLength_.size()) {
-        return rowsOfLength_[static_cast<size_t>(bytes)];
-    }
+qsizetype RowMap::GuessedRowsOfLong(qsizetype bytes) const {
     return bytes <= layout_.OneRowBytes() ? 1 : layout_.EstimatedRows(bytes);
 }
 

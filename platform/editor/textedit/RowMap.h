@@ -39,8 +39,13 @@ class RowMap {
     void Build();
     bool Current() const;
     qsizetype CountRows(qsizetype line) const;
-    // The guessed rows of a line of a large text, `bytes` long without its break.
-    qsizetype GuessedRowsOf(qsizetype bytes) const;
+    // The guessed rows of a line of a large text, `bytes` long without its break: a look-up
+    // for most lines.
+    qsizetype GuessedRowsOf(qsizetype bytes) const {
+        const auto at = static_cast<size_t>(bytes);
+        return at < rowsOfLength_.size() ? rowsOfLength_[at] : GuessedRowsOfLong(bytes);
+    }
+    qsizetype GuessedRowsOfLong(qsizetype bytes) const;
     // The rows of the lines [from, to) of a large text, by their guesses; with `before`, the
     // rows before each line after `from` appended to it as well.
     qsizetype GuessedRows(qsizetype from, qsizetype to,
