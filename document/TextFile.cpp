@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "document/FileForm.h"
 #include "platform/Exception.h"
@@ -140,7 +141,7 @@ DocumentText LoadDocumentFile(const QString& path) {
     try {
         QByteArray bytes = ReadFileBytes(path);
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
-        bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
+        bytes = TextEncoding::DecodeToBuffer(std::move(bytes), encoding);
         std::vector<qsizetype> lineStarts;
         const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
         MakeLineBreaksCrLf(bytes, counts, lineStarts);
