@@ -1,8 +1,8 @@
 // The editing widget of platform/editor/textedit in-process, on ASCII and on UTF-8 text: load to a
 // drawn screen, a keystroke in the middle to a drawn screen, word wrap switched, find of an absent
-// string, the text for a save, the layout of a long line without a widget, Paste and Copy of large
-// texts, and a deletion of all and a Replace All with their undo. Runs headless (offscreen
-// platform).
+// string, the text for a save, the layout of a long line without a widget, the rows of a large
+// wrapped text counted afresh, Paste and Copy of large texts, and a deletion of all and a Replace
+// All with their undo. Runs headless (offscreen platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/ProcessMemory.h"
 #include "platform/TextRules.h"
+#include "platform/editor/textedit/RowMap.h"
 #include "platform/editor/textedit/TextBuffer.h"
 #include "platform/editor/textedit/TextLayout.h"
 #include "platform/editor/textedit/TextView.h"
@@ -123,6 +124,22 @@ void BM_LoadAndDraw(benchmark::State& state) {
         view.SetText(Text(static_cast<int>(state.range(0))));
         benchmark::DoNotOptimize(view.viewport()->grab());
     }
+}
+
+// The rows of a large wrapped text counted afresh, as a resize of the window counts them:
+// range(0) MiB of lines of 80 bytes, each guessed to take two rows.
+void BM_RowTotal(benchmark::State& state) {
+    textedit::TextBuffer buffer;
+    buffer.SetText(BenchLines(state.range(0) << 20));
+    textedit::TextLayout layout(buffer);
+    layout.SetWrap(true);
+    layout.SetWidth(470);
+    textedit::RowMap rows(layout);
+    for (auto _ : state) {
+        rows.Reset();
+        benchmark::DoNotOptimize(rows.Total());
+    }
+    state.counters["lines"] = static_cast<double>(buffer.LineCount());
 }
 
 void BM_KeystrokeInTheMiddle(benchmark::State& state) {
@@ -515,6 +532,7 @@ BENCHMARK(BM_LoadAndDraw)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->ArgNames({"kind", "wrap"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowTotal)->Arg(20)->Arg(100)->Arg(1024)->ArgName("MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeInTheMiddle)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->ArgNames({"kind", "wrap"})

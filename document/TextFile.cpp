@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "document/FileForm.h"
 #include "platform/Exception.h"
@@ -217,7 +218,7 @@ DocumentText LoadDocumentFile(const QString& path) {
         if (file->size > MaxDocumentBytes()) return LoadPagedDocument(path, *file);
         QByteArray bytes = ReadOpenedFile(path, *file);
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
-        bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
+        bytes = TextEncoding::DecodeToBuffer(std::move(bytes), encoding);
         std::vector<qsizetype> lineStarts;
         const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
         MakeLineBreaksCrLf(bytes, counts, lineStarts);

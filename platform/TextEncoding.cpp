@@ -172,7 +172,7 @@ void DecodeBuffer(const QByteArray& bytes, bool codePage, bool lfBreaks, Writer&
 
 namespace TextEncoding {
 
-QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding) {
+QByteArray DecodeToBuffer(QByteArray file, const FileEncoding& encoding) {
     switch (encoding.encoding) {
         case Encoding::Windows1252:
             return file;
@@ -184,7 +184,7 @@ QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding) 
     }
     const qsizetype units = (file.size() - kUtf16MarkSize) / 2;
     if (units <= 0) return QByteArray();
-    return Utf16Transcode::ToUtf8(file.constData() + kUtf16MarkSize, units,
+    return Utf16Transcode::ToUtf8(std::move(file), kUtf16MarkSize, units,
                                   encoding.encoding == Encoding::Utf16Be);
 }
 

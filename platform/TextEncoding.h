@@ -66,8 +66,10 @@ inline char32_t DecodeUtf8(const char* p, int length) {
 FileEncoding DetectEncoding(const QByteArray& file);
 
 // The buffer's form of the file's bytes, and the file's bytes of a buffer. For any bytes,
-// EncodeFromBuffer(DecodeToBuffer(file, e), e) == file when e is the file's encoding.
-QByteArray DecodeToBuffer(const QByteArray& file, const FileEncoding& encoding);
+// EncodeFromBuffer(DecodeToBuffer(file, e), e) == file when e is the file's encoding. A file
+// moved in that is made UTF-8 (UTF-16) is given up as it is read: its memory goes back to the
+// system, so a large file is not held twice.
+QByteArray DecodeToBuffer(QByteArray file, const FileEncoding& encoding);
 QByteArray EncodeFromBuffer(const QByteArray& buffer, const FileEncoding& encoding);
 
 // EncodeFromBuffer piece by piece: the file is Prefix(), then the pieces (each as it is when

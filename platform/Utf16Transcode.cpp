@@ -1,6 +1,13 @@
 #include "platform/Utf16Transcode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -154,6 +161,44 @@ char* UnitsToUtf8(const unsigned char* p, qsizetype from, qsizetype to, char* ds
     return dst;
 }
 
+// Gives the memory of [from, to) back to the system, in the whole blocks of 2 MiB (a huge page)
+// it holds; what is given back reads as zeros after. Returns where the memory kept starts.
+const unsigned char* GiveBack(const unsigned char* from, const unsigned char* to) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    constexpr std::uintptr_t kBlock = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t begin = (at + kBlock - 1) & ~(kBlock - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kBlock - 1);
+    if (end <= begin) return from;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address of a block within the text
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    return from + (end - at);
+#else
+    (void)to;
+    return from;
+#endif
+}
+
+// UnitsToUtf8 a stretch at a time, the memory of each stretch's units given back once it is
+// written: the units in [from, to) are the caller's to give up, and the memory of its text
+// then holds it about once rather than twice.
+char* UnitsToUtf8GivingBack(const unsigned char* p, qsizetype from, qsizetype to, char* dst,
+                            bool bigEndian) {
+    constexpr qsizetype kStretch = qsizetype{2} << 20;  // units: 4 MiB of them
+    const unsigned char* kept = p + 2 * from;
+    for (qsizetype at = from; at < to;) {
+        qsizetype end = std::min(to, at + kStretch);
+        // A pair stays in one stretch, as it would be in one call.
+        if (end < to && IsHigh(UnitAt(p + 2 * (end - 1), bigEndian)) &&
+            IsLow(UnitAt(p + 2 * end, bigEndian)))
+            ++end;
+        dst = UnitsToUtf8(p, at, end, dst, bigEndian);
+        kept = GiveBack(kept, p + 2 * end);
+        at = end;
+    }
+    return dst;
+}
+
 // The bytes UnitsToUtf8 writes for the units [from, to) at p.
 qsizetype Utf8Length(const unsigned char* p, qsizetype from, qsizetype to, bool bigEndian) {
     qsizetype length = 0;
@@ -173,12 +218,10 @@ qsizetype Utf8Length(const unsigned char* p, qsizetype from, qsizetype to, bool 
     return length;
 }
 
-}  // namespace
-
-namespace Utf16Transcode {
-
-QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
+// ToUtf8 of `count` units at p; with `giveBack`, the memory of a large text's units goes back
+// to the system as they are written.
+QByteArray UnitsOfTextToUtf8(const unsigned char* p, qsizetype count, bool bigEndian,
+                             bool giveBack) {
     if (count < kPartedUnits) {
         // At most three bytes a unit: a pair of units gives four.
         QByteArray out(count * 3, Qt::Uninitialized);
@@ -205,9 +248,31 @@ QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
     out.resize(offsets[kParts]);
     PreferHugePages(out.data(), out.size());
     char* const dst = out.data();
-    RunInParts<kParts>(
-        [&](size_t k) { UnitsToUtf8(p, starts[k], starts[k + 1], dst + offsets[k], bigEndian); });
+    // Each part reads only its own units, so each gives back only the memory of its own.
+    RunInParts<kParts>([&](size_t k) {
+        if (giveBack) {
+            UnitsToUtf8GivingBack(p, starts[k], starts[k + 1], dst + offsets[k], bigEndian);
+        } else {
+            UnitsToUtf8(p, starts[k], starts[k + 1], dst + offsets[k], bigEndian);
+        }
+    });
     return out;
+}
+
+}  // namespace
+
+namespace Utf16Transcode {
+
+QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian) {
+    return UnitsOfTextToUtf8(reinterpret_cast<const unsigned char*>(data), count, bigEndian, false);
+}
+
+QByteArray ToUtf8(QByteArray&& file, qsizetype from, qsizetype count, bool bigEndian) {
+    const QByteArray held = std::move(file);
+    // Memory shared with another array, or not the array's own, is left as it is.
+    const bool giveBack = held.isDetached();
+    return UnitsOfTextToUtf8(reinterpret_cast<const unsigned char*>(held.constData()) + from, count,
+                             bigEndian, giveBack);
 }
 
 QByteArray FromUtf8(const QByteArray& utf8, bool bigEndian) {

@@ -11,6 +11,10 @@ namespace Utf16Transcode {
 
 // Code units of `count` two-byte units at data, in the given byte order, as UTF-8.
 QByteArray ToUtf8(const char* data, qsizetype count, bool bigEndian);
+// The same for `count` units at byte `from` of a file the caller gives up: when no other array
+// shares its memory, the memory of the units already made UTF-8 goes back to the system as the
+// text is written, so that a large file is not held twice.
+QByteArray ToUtf8(QByteArray&& file, qsizetype from, qsizetype count, bool bigEndian);
 
 // UTF-8 bytes as code units in the given byte order. A byte that starts no sequence this side
 // writes (which only a stray byte in the buffer can be) becomes U+FFFD.

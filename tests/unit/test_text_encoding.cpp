@@ -2,6 +2,7 @@
 // document in each encoding.
 #include <QTest>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/TextEncoding.h"
@@ -63,6 +64,52 @@ QByteArray LargeWithStrayLater(int multiByte, int stray) {
     for (int i = 0; i < multiByte; ++i) place(1 + (kSize - 8) * i / multiByte, "\xC3\xA9", 2);
     for (int i = 0; i < stray; ++i) place(kClear + (kSize - kClear - 8) * i / stray, "\xE9", 1);
     return file;
+}
+
+// A large UTF-16 file with its mark, of four parts of an odd number of units each, and its
+// UTF-8: mostly ASCII, or with `pairsOnly` every part's edge inside a pair; `shifted` puts one
+// unit alone among the pairs early on, so that a later edge at an even distance cuts one too.
+std::pair<QByteArray, QByteArray> LargeUtf16(bool bigEndian, bool pairsOnly, bool shifted) {
+    struct Atom {
+        std::vector<char16_t> units;
+        QByteArray utf8;
+    };
+    const std::vector<Atom> atoms = {
+        {{u'a'}, "a"},
+        {{u'\r', u'\n'}, "\r\n"},
+        {{0x00E9}, "\xC3\xA9"},
+        {{0x20AC}, "\xE2\x82\xAC"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {{0xD800}, "\xED\xA0\x80"},  // alone
+        {{0xDC00}, "\xED\xB0\x80"},
+    };
+    QByteArray file(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    QByteArray expected;
+    // Four parts of an odd number of units each: with pairs only, every edge cuts a pair.
+    const qsizetype units = 4 * ((qsizetype(1) << 21) + 1);
+    quint32 state = 7;
+    qsizetype written = 0;
+    size_t last = 0;
+    while (written < units) {
+        state = state * 1103515245u + 12345u;
+        const auto pick = static_cast<size_t>(state >> 16);
+        // Mostly ASCII, as text is; a lone low surrogate never right after a lone high one.
+        size_t i = pairsOnly ? 4 : (pick % 4 != 0 ? 0 : pick % atoms.size());
+        if (shifted && written == 1000) i = 0;
+        if (i == 6 && last == 5) i = 0;
+        last = i;
+        const Atom& atom = atoms[i];
+        if (written + static_cast<qsizetype>(atom.units.size()) > units) break;
+        for (const char16_t u : atom.units) {
+            const char hi = static_cast<char>(u >> 8);
+            const char lo = static_cast<char>(u & 0xFF);
+            file += bigEndian ? hi : lo;
+            file += bigEndian ? lo : hi;
+        }
+        written += static_cast<qsizetype>(atom.units.size());
+        expected += atom.utf8;
+    }
+    return {file, expected};
 }
 
 }  // namespace
@@ -166,59 +213,33 @@ class TextEncodingTest : public QObject {
     }
 
     // A large UTF-16 file is made UTF-8 in parts: every unit lands in its place, a pair cut by
-    // a part's edge is still one character, and a lone surrogate keeps its own form.
+    // a part's edge, or by the edge of a stretch whose memory is given back, is still one
+    // character, and a lone surrogate keeps its own form. A file given up (as Open gives it)
+    // reads the same, and one given up while another array shares it leaves that array whole.
     void largeUtf16IsReadWhole_data() {
         QTest::addColumn<bool>("bigEndian");
         QTest::addColumn<bool>("pairsOnly");  // every part's edge falls inside a pair
-        QTest::newRow("LE, mixed") << false << false;
-        QTest::newRow("BE, mixed") << true << false;
-        QTest::newRow("LE, pairs only") << false << true;
+        QTest::addColumn<bool>("shifted");    // one unit alone early on: a stretch's edge, too
+        QTest::newRow("LE, mixed") << false << false << false;
+        QTest::newRow("BE, mixed") << true << false << false;
+        QTest::newRow("LE, pairs only") << false << true << false;
+        QTest::newRow("BE, pairs only, shifted") << true << true << true;
     }
     void largeUtf16IsReadWhole() {
         QFETCH(bool, bigEndian);
         QFETCH(bool, pairsOnly);
-        struct Atom {
-            std::vector<char16_t> units;
-            QByteArray utf8;
-        };
-        const std::vector<Atom> atoms = {
-            {{u'a'}, "a"},
-            {{u'\r', u'\n'}, "\r\n"},
-            {{0x00E9}, "\xC3\xA9"},
-            {{0x20AC}, "\xE2\x82\xAC"},
-            {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
-            {{0xD800}, "\xED\xA0\x80"},  // alone
-            {{0xDC00}, "\xED\xB0\x80"},
-        };
-        QByteArray file(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
-        QByteArray expected;
-        // Four parts of an odd number of units each: with pairs only, every edge cuts a pair.
-        const qsizetype units = 4 * ((qsizetype(1) << 21) + 1);
-        quint32 state = 7;
-        qsizetype written = 0;
-        size_t last = 0;
-        while (written < units) {
-            state = state * 1103515245u + 12345u;
-            const auto pick = static_cast<size_t>(state >> 16);
-            // Mostly ASCII, as text is; a lone low surrogate never right after a lone high one.
-            size_t i = pairsOnly ? 4 : (pick % 4 != 0 ? 0 : pick % atoms.size());
-            if (i == 6 && last == 5) i = 0;
-            last = i;
-            const Atom& atom = atoms[i];
-            if (written + static_cast<qsizetype>(atom.units.size()) > units) break;
-            for (const char16_t u : atom.units) {
-                const char hi = static_cast<char>(u >> 8);
-                const char lo = static_cast<char>(u & 0xFF);
-                file += bigEndian ? hi : lo;
-                file += bigEndian ? lo : hi;
-            }
-            written += static_cast<qsizetype>(atom.units.size());
-            expected += atom.utf8;
-        }
+        QFETCH(bool, shifted);
+        const auto [file, expected] = LargeUtf16(bigEndian, pairsOnly, shifted);
         FileEncoding encoding;
         encoding.encoding = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
         encoding.byteOrderMark = true;
         QCOMPARE(TextEncoding::DecodeToBuffer(file, encoding), expected);
+        QByteArray own(file.constData(), file.size());  // shared with no other array
+        QCOMPARE(TextEncoding::DecodeToBuffer(std::move(own), encoding), expected);
+        const QByteArray original(file.constData(), file.size());
+        QByteArray shared = file;
+        QCOMPARE(TextEncoding::DecodeToBuffer(std::move(shared), encoding), expected);
+        QCOMPARE(file, original);
     }
 
     // Text typed, pasted or composed, as it goes into a document of each encoding.
