@@ -27,6 +27,16 @@ int LineBreakLength(const Char* p, const Char* end) {
 }
 
 LineBreakCounts CountLineBreaks(const QByteArray& bytes);
+
+// A position in a text whose every break is CR LF, and the number of LFs before it, so of
+// lines that end before it. The editor's line index keeps one every kSpacing bytes or so
+// rather than the start of every line, and finds the rest among the bytes.
+struct LinePoint {
+    static constexpr qsizetype kSpacing = 4096;
+    qsizetype pos = 0;
+    qsizetype line = 0;
+    friend bool operator==(const LinePoint&, const LinePoint&) = default;
+};
 // The same, and in the same pass where each line will start once every break is made CR LF
 // (the first line's start, 0, included), for the editor's line index.
 LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>& crLfStarts);

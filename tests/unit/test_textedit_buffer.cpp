@@ -80,6 +80,56 @@ void CheckReads(const TextBuffer& b, const QByteArray& model, qsizetype from, qs
     QCOMPARE(b.LineStart(static_cast<qsizetype>(line)), starts[line]);
 }
 
+// The line of each position found the plain way, from the starts StartsOf finds.
+qsizetype LineOf(const std::vector<qsizetype>& starts, qsizetype pos) {
+    return static_cast<qsizetype>(std::upper_bound(starts.begin(), starts.end(), pos) -
+                                  starts.begin() - 1);
+}
+
+// Lines of `length` bytes and a CR LF each (of 0 to 200 bytes when length is negative), to
+// about `size` bytes.
+QByteArray LinesOf(qsizetype size, int length, QRandomGenerator& rng) {
+    QByteArray text;
+    while (text.size() < size) {
+        const int n = length >= 0 ? length : rng.bounded(201);
+        text += QByteArray(std::min<qsizetype>(n, size - text.size()), 'a' + rng.bounded(26));
+        if (text.size() < size) text += "\r\n";
+    }
+    return text;
+}
+
+// The index against a recount: the lines about `around`, lines asked for out of order, the lines of
+// positions about `around` and scattered over the text, then every line in order, as rows are
+// painted.
+void CheckLines(const TextBuffer& b, const QByteArray& model, qsizetype around,
+                QRandomGenerator& rng) {
+    const std::vector<qsizetype> starts = StartsOf(model);
+    const auto lines = static_cast<qsizetype>(starts.size());
+    QCOMPARE(b.LineCount(), lines);
+    const qsizetype near = LineOf(starts, std::min(around, model.size()));
+    for (qsizetype line = std::max<qsizetype>(0, near - 2); line < std::min(lines, near + 3);
+         ++line)
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
+    for (int k = 0; k < 40; ++k) {
+        const qsizetype line = rng.bounded(static_cast<int>(lines));
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
+        QCOMPARE(b.LineEnd(line),
+                 line + 1 < lines ? starts[static_cast<size_t>(line) + 1] - 2 : model.size());
+    }
+    for (qsizetype pos = std::max<qsizetype>(0, around - 80);
+         pos <= std::min(model.size(), around + 80); ++pos) {
+        QCOMPARE(b.LineOfPosition(pos), LineOf(starts, pos));
+    }
+    for (int k = 0; k < 40; ++k) {
+        const qsizetype pos = rng.bounded(static_cast<int>(model.size() + 1));
+        QCOMPARE(b.LineOfPosition(pos), LineOf(starts, pos));
+    }
+    QCOMPARE(b.LineOfPosition(model.size()), lines - 1);
+    for (qsizetype line = 0; line < lines; ++line) {
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
+    }
+}
+
 }  // namespace
 
 class TestTextEditBuffer : public QObject {
@@ -172,6 +222,86 @@ class TestTextEditBuffer : public QObject {
             if (step % 20 == 0) CheckIndex(b, model);
         }
         CheckIndex(b, model);
+    }
+
+    // Texts of many of the index's spacings, of short, varied, empty and long lines, under
+    // random edits at the start, in the middle, at the end or anywhere: a key, a break, a
+    // Backspace, many lines inserted or removed at once, a range replaced, a long line pasted.
+    // After every edit the index answers as a recount of the text does.
+    void lineIndexFollowsEditsOfLargeTexts_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("lineLength");  // negative: lengths vary
+        QTest::addColumn<int>("where");       // 0 start, 1 middle, 2 end, 3 anywhere
+        QTest::addColumn<bool>("handed");     // the line starts handed over with the text
+        QTest::newRow("empty text, anywhere") << 0 << 10 << 3 << false;
+        QTest::newRow("short lines, at the start") << 20000 << 60 << 0 << false;
+        QTest::newRow("short lines, in the middle") << 20000 << 60 << 1 << true;
+        QTest::newRow("short lines, at the end") << 20000 << 60 << 2 << false;
+        QTest::newRow("short lines, anywhere") << 40000 << 60 << 3 << true;
+        QTest::newRow("varied lines, anywhere") << 60000 << -1 << 3 << false;
+        QTest::newRow("empty lines, in the middle") << 20000 << 0 << 1 << true;
+        // 17 bytes a line: an LF on every multiple of 4096.
+        QTest::newRow("lines of 17 bytes, anywhere") << 20000 << 15 << 3 << false;
+        QTest::newRow("lines of 17 bytes handed over, anywhere") << 20000 << 15 << 3 << true;
+        QTest::newRow("one long line, in the middle") << 30000 << 1000000 << 1 << false;
+        QTest::newRow("lines longer than a spacing, anywhere") << 60000 << 9000 << 3 << true;
+    }
+    void lineIndexFollowsEditsOfLargeTexts() {
+        QFETCH(int, size);
+        QFETCH(int, lineLength);
+        QFETCH(int, where);
+        QFETCH(bool, handed);
+        QRandomGenerator rng(static_cast<quint32>(size + lineLength * 7 + where));
+        QByteArray model = LinesOf(size, lineLength, rng);
+        TextBuffer b;
+        if (handed) {
+            b.SetText(model, StartsOf(model));
+        } else {
+            b.SetText(model);
+        }
+        CheckLines(b, model, 0, rng);
+        for (int step = 0; step < 60 && !QTest::currentTestFailed(); ++step) {
+            const auto n = static_cast<int>(model.size());
+            const int spread = std::min(n, 200);
+            const std::array<int, 4> places = {rng.bounded(spread + 1),
+                                               n / 2 - spread / 2 + rng.bounded(spread + 1),
+                                               n - rng.bounded(spread + 1), rng.bounded(n + 1)};
+            qsizetype pos = OffBreak(model, places[static_cast<size_t>(where)], -1);
+            qsizetype length = 0;
+            QByteArray ins;
+            switch (rng.bounded(7)) {
+                case 0:
+                    ins = "x";
+                    break;
+                case 1:
+                    ins = "\r\n";
+                    break;
+                case 2:  // Backspace
+                    length = pos >= 2 && model[pos - 1] == '\n' ? 2 : std::min<qsizetype>(pos, 1);
+                    pos -= length;
+                    break;
+                case 3:
+                    ins = LinesOf(rng.bounded(12000), -1, rng);
+                    break;
+                case 4:
+                    length = rng.bounded(12000);
+                    break;
+                case 5:
+                    length = rng.bounded(300);
+                    ins = LinesOf(rng.bounded(300), 5, rng);
+                    break;
+                default:
+                    ins = QByteArray(9000 + rng.bounded(3000), 'y');
+                    break;
+            }
+            length = OffBreak(model, std::min(model.size(), pos + length), 1) - pos;
+            // The lines at both ends of the edit asked for first, as the caret's are.
+            b.LineStart(b.LineOfPosition(pos) + 1);
+            b.LineStart(b.LineOfPosition(pos + length));
+            b.Replace(pos, length, ins);
+            model.replace(pos, length, ins);
+            CheckLines(b, model, pos, rng);
+        }
     }
 
     void readsAcrossPieces() {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/editor/textedit/LineIndex.h"
+
 namespace textedit {
 
 // Throw EOutOfResources for a change that was not made: one that found too little memory,
@@ -15,7 +17,7 @@ namespace textedit {
 // offset is a position counting a break as two. The bytes are either one a character (the
 // code page) or UTF-8, where a character is a valid sequence and any other byte stands alone.
 // A piece table over the loaded text (shared, never copied) and an append-only buffer of
-// what was inserted since, plus a line-start index that edits update incrementally. A large
+// what was inserted since, plus a line index (LineIndex) that edits update incrementally. A large
 // insertion is kept as a block of its own, shared with the caller; bytes of the loaded text or
 // of such a block inserted again (a removal undone, a copy pasted) refer to it where they are.
 class TextBuffer {
@@ -93,11 +95,8 @@ class TextBuffer {
     void Replace(qsizetype pos, qsizetype length, const QByteArray& bytes);
 
     // Lines, as the breaks separate them: a text of n breaks has n + 1 lines.
-    qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()); }
-    qsizetype LineStart(qsizetype line) const {
-        const qsizetype s = starts_[static_cast<size_t>(line)];
-        return line >= pendingFrom_ ? s + pendingDelta_ : s;
-    }
+    qsizetype LineCount() const { return lineIndex_.Count(); }
+    qsizetype LineStart(qsizetype line) const { return lineIndex_.Start(*this, line); }
     // The end of the line's characters, before its CR LF.
     qsizetype LineEnd(qsizetype line) const;
     // The line holding the position (a position on a CR LF belongs to the line it ends).
@@ -173,13 +172,9 @@ class TextBuffer {
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
     size_t SplitAt(qsizetype pos);
     void Compact() const;
-    // Makes the text, all CR LF, and its line starts the buffer's whole content.
-    void Take(QByteArray text, std::vector<qsizetype> lineStarts);
-    // Moves the boundary of the pending shift to `line`.
-    void SettleShift(qsizetype line);
-    // Allocates nothing: the new line starts come computed and their room reserved.
-    void UpdateLines(qsizetype pos, qsizetype removed, qsizetype insertedSize,
-                     const std::vector<qsizetype>& added);
+    // Makes the text, all CR LF, with its lines as LineIndex::Reset takes them, the buffer's
+    // whole content.
+    void Take(QByteArray text, qsizetype lines, std::vector<LinePoint> linePoints);
 
     qsizetype capacity_ = kDefaultCapacity;
     bool utf8_ = false;
@@ -193,11 +188,7 @@ class TextBuffer {
     mutable size_t lastPiece_ = 0;  // the piece PieceIndexOf found last
     qsizetype size_ = 0;
 
-    // starts_[i] + (i >= pendingFrom_ ? pendingDelta_ : 0) is the start of line i. The shift
-    // of the lines after an edit is applied lazily, so typing at one place costs O(1).
-    std::vector<qsizetype> starts_;
-    qsizetype pendingFrom_ = 0;
-    qsizetype pendingDelta_ = 0;
+    LineIndex lineIndex_;
 };
 
 }  // namespace textedit
