@@ -141,10 +141,10 @@ DocumentText LoadDocumentFile(const QString& path) {
         QByteArray bytes = ReadFileBytes(path);
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
         bytes = TextEncoding::DecodeToBuffer(bytes, encoding);
-        std::vector<qsizetype> lineStarts;
-        const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
-        MakeLineBreaksCrLf(bytes, counts, lineStarts);
-        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts)};
+        LinePoints lines;
+        const LineBreakCounts counts = CountLineBreaks(bytes, lines);
+        MakeLineBreaksCrLf(bytes, counts);
+        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lines)};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);
@@ -158,7 +158,7 @@ DocumentText LoadAboutText(const QString& path) {
     const qsizetype nul = document.text.indexOf('\0');
     if (nul >= 0) {
         document.text.truncate(nul);
-        document.lineStarts.clear();  // found for the whole file
+        document.lines = {};  // found for the whole file
     }
     return document;
 }

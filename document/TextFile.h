@@ -30,7 +30,7 @@ struct DocumentText {
     QByteArray text;  // every break CR LF
     LineBreak lineBreak = LineBreak::Lf;
     TextEncoding::FileEncoding encoding;
-    std::vector<qsizetype> lineStarts;  // where each line of `text` starts, for the editor
+    LinePoints lines;  // the lines of `text`, for the editor's line index
 };
 
 // A document file: its encoding, its bytes in the buffer form of it with the line breaks made

@@ -100,7 +100,7 @@ void TMainForm::LoadDocument(const QString& path) {
     DocumentText document = LoadDocumentFile(path);
     // The encoding first, so that the new text's rows are counted once, for its own bytes.
     RichEdit->SetEncoding(document.encoding.encoding);
-    RichEdit->SetText(document.text, std::move(document.lineStarts));
+    RichEdit->SetText(document.text, std::move(document.lines));
     // Kept as given: a relative name is resolved against the current folder at each save.
     SetDocument(path, StripDirectory(path), document.lineBreak, document.encoding);
 }

@@ -99,8 +99,8 @@ int TRichEdit::TextLength() const { return static_cast<int>(edit_->Buffer().Size
 
 void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
 
-void TRichEdit::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
-    edit_->SetText(text, std::move(lineStarts));
+void TRichEdit::SetText(const QByteArray& text, LinePoints lines) {
+    edit_->SetText(text, std::move(lines));
 }
 
 void TRichEdit::Clear() { edit_->SetText(QByteArray()); }

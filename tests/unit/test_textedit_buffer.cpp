@@ -174,6 +174,12 @@ class TestTextEditBuffer : public QObject {
             TextBuffer handed;
             handed.SetText(opened, starts);
             CheckIndex(handed, padding + out);
+            // The same with the lines as the index keeps them.
+            LinePoints lines;
+            CountLineBreaks(padding + in, lines);
+            TextBuffer handedLines;
+            handedLines.SetText(opened, lines);
+            CheckIndex(handedLines, padding + out);
         }
     }
 
@@ -232,30 +238,51 @@ class TestTextEditBuffer : public QObject {
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("lineLength");  // negative: lengths vary
         QTest::addColumn<int>("where");       // 0 start, 1 middle, 2 end, 3 anywhere
-        QTest::addColumn<bool>("handed");     // the line starts handed over with the text
-        QTest::newRow("empty text, anywhere") << 0 << 10 << 3 << false;
-        QTest::newRow("short lines, at the start") << 20000 << 60 << 0 << false;
-        QTest::newRow("short lines, in the middle") << 20000 << 60 << 1 << true;
-        QTest::newRow("short lines, at the end") << 20000 << 60 << 2 << false;
-        QTest::newRow("short lines, anywhere") << 40000 << 60 << 3 << true;
-        QTest::newRow("varied lines, anywhere") << 60000 << -1 << 3 << false;
-        QTest::newRow("empty lines, in the middle") << 20000 << 0 << 1 << true;
+        // How the text is given: 0 looked through, 1 with the start of every line, 2 and 3 as
+        // a file is opened, read with LF breaks or with every style of break, made CR LF, and
+        // handed over with the lines counted then.
+        QTest::addColumn<int>("handed");
+        QTest::newRow("empty text, anywhere") << 0 << 10 << 3 << 0;
+        QTest::newRow("short lines, at the start") << 20000 << 60 << 0 << 0;
+        QTest::newRow("short lines, in the middle") << 20000 << 60 << 1 << 1;
+        QTest::newRow("short lines, at the end") << 20000 << 60 << 2 << 0;
+        QTest::newRow("short lines, anywhere") << 40000 << 60 << 3 << 2;
+        QTest::newRow("varied lines, anywhere") << 60000 << -1 << 3 << 3;
+        QTest::newRow("empty lines, in the middle") << 20000 << 0 << 1 << 1;
         // 17 bytes a line: an LF on every multiple of 4096.
-        QTest::newRow("lines of 17 bytes, anywhere") << 20000 << 15 << 3 << false;
-        QTest::newRow("lines of 17 bytes handed over, anywhere") << 20000 << 15 << 3 << true;
-        QTest::newRow("one long line, in the middle") << 30000 << 1000000 << 1 << false;
-        QTest::newRow("lines longer than a spacing, anywhere") << 60000 << 9000 << 3 << true;
+        QTest::newRow("lines of 17 bytes, anywhere") << 20000 << 15 << 3 << 0;
+        QTest::newRow("lines of 17 bytes, as a file of LFs, anywhere") << 20000 << 15 << 3 << 2;
+        QTest::newRow("lines of 17 bytes handed over, anywhere") << 20000 << 15 << 3 << 1;
+        QTest::newRow("one long line, in the middle") << 30000 << 1000000 << 1 << 0;
+        QTest::newRow("lines longer than a spacing, anywhere") << 60000 << 9000 << 3 << 3;
     }
     void lineIndexFollowsEditsOfLargeTexts() {
         QFETCH(int, size);
         QFETCH(int, lineLength);
         QFETCH(int, where);
-        QFETCH(bool, handed);
+        QFETCH(int, handed);
         QRandomGenerator rng(static_cast<quint32>(size + lineLength * 7 + where));
         QByteArray model = LinesOf(size, lineLength, rng);
         TextBuffer b;
-        if (handed) {
+        if (handed == 1) {
             b.SetText(model, StartsOf(model));
+        } else if (handed >= 2) {
+            QByteArray file;
+            const std::array<QByteArray, 3> styles = {"\n", "\r", "\r\n"};
+            const QList<QByteArray> split = model.split('\n');
+            for (qsizetype i = 0; i < split.size(); ++i) {
+                if (i > 0) {
+                    // An LF after a lone CR would be one break with it.
+                    const QByteArray& style = styles[handed == 2 ? 0 : rng.bounded(3)];
+                    file += style == "\n" && file.endsWith('\r') ? styles[2] : style;
+                }
+                file += split[i].endsWith('\r') ? split[i].chopped(1) : split[i];
+            }
+            LinePoints lines;
+            const LineBreakCounts counts = CountLineBreaks(file, lines);
+            MakeLineBreaksCrLf(file, counts);
+            QCOMPARE(file, model);
+            b.SetText(file, lines);
         } else {
             b.SetText(model);
         }

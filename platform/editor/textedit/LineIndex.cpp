@@ -24,18 +24,26 @@ constexpr qsizetype kGapPoints = 8;
 uint64_t LfMask(const char* p) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
-    uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
+    const auto bits = [&lf, p](int i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        mask |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))}
-                << (16 * i);
-    }
-    return mask;
+        return uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))}
+               << (16 * i);
+    };
+    return bits(0) | bits(1) | bits(2) | bits(3);
 #else
     uint64_t mask = 0;
     for (int i = 0; i < kBlock; ++i) mask |= uint64_t{p[i] == '\n'} << i;
     return mask;
 #endif
+}
+
+// The bits set, without the library call that std::popcount becomes for a processor that may
+// lack the instruction.
+qsizetype Popcount(uint64_t x) {
+    x -= (x >> 1) & 0x5555'5555'5555'5555ULL;
+    x = (x & 0x3333'3333'3333'3333ULL) + ((x >> 2) & 0x3333'3333'3333'3333ULL);
+    x = (x + (x >> 4)) & 0x0F0F'0F0F'0F0F'0F0FULL;
+    return static_cast<qsizetype>((x * 0x0101'0101'0101'0101ULL) >> 56);
 }
 
 // The LFs of [p, p + n): how many, and where the last one lies in *last (left alone when none).
@@ -45,7 +53,7 @@ qsizetype CountLfs(const char* p, qsizetype n, qsizetype* last) {
     for (; n - i >= kBlock; i += kBlock) {
         const uint64_t mask = LfMask(p + i);
         if (mask == 0) continue;
-        count += std::popcount(mask);
+        count += Popcount(mask);
         if (last) *last = i + 63 - std::countl_zero(mask);
     }
     for (; i < n; ++i) {
@@ -58,10 +66,16 @@ qsizetype CountLfs(const char* p, qsizetype n, qsizetype* last) {
 
 // Where the k-th LF of [p, p + n) lies, k >= 1, or -1 with k lessened by the LFs there.
 qsizetype FindLf(const char* p, qsizetype n, qsizetype& k) {
+    if (k == 1) {  // the next line, as lines are walked
+        const void* lf = std::memchr(p, '\n', static_cast<size_t>(n));
+        return lf ? static_cast<const char*>(lf) - p : -1;
+    }
     qsizetype i = 0;
     for (; n - i >= kBlock; i += kBlock) {
         uint64_t mask = LfMask(p + i);
-        const auto count = static_cast<qsizetype>(std::popcount(mask));
+        if (mask == 0) continue;
+        if (k == 1) return i + std::countr_zero(mask);
+        const qsizetype count = Popcount(mask);
         if (count < k) {
             k -= count;
             continue;
@@ -158,6 +172,13 @@ bool LineIndex::PointsOfCrLfText(const QByteArray& text, std::vector<LinePoint>&
 }
 
 size_t LineIndex::PointBefore(qsizetype pos) const {
+    // The point found last or the one after it, as the text is read along.
+    const size_t last = points_.size() - 1;
+    const size_t h = std::min(hint_, last);
+    if (PointAt(h).pos <= pos) {
+        if (h == last || PointAt(h + 1).pos > pos) return h;
+        if (h + 1 == last || PointAt(h + 2).pos > pos) return hint_ = h + 1;
+    }
     size_t lo = 0;  // points_[0] is position 0
     size_t hi = points_.size();
     while (hi - lo > 1) {
@@ -168,10 +189,16 @@ size_t LineIndex::PointBefore(qsizetype pos) const {
             hi = mid;
         }
     }
-    return lo;
+    return hint_ = lo;
 }
 
 size_t LineIndex::PointBeforeLine(qsizetype line) const {
+    const size_t last = points_.size() - 1;
+    const size_t h = std::min(hint_, last);
+    if (PointAt(h).line < line) {
+        if (h == last || PointAt(h + 1).line >= line) return h;
+        if (h + 1 == last || PointAt(h + 2).line >= line) return hint_ = h + 1;
+    }
     size_t lo = 0;  // line 0 at position 0, before any line asked for
     size_t hi = points_.size();
     while (hi - lo > 1) {
@@ -182,7 +209,7 @@ size_t LineIndex::PointBeforeLine(qsizetype line) const {
             hi = mid;
         }
     }
-    return lo;
+    return hint_ = lo;
 }
 
 void LineIndex::Remember(qsizetype start, qsizetype line) const {
@@ -193,12 +220,10 @@ void LineIndex::Remember(qsizetype start, qsizetype line) const {
 qsizetype LineIndex::Start(const TextBuffer& text, qsizetype line) const {
     if (line <= 0) return 0;
     line = std::min(line, lines_ - 1);
-    for (const LinePoint& f : found_) {
-        if (f.line == line) return f.pos;
-    }
     // The nearest known place before the LF that ends the line before.
     LinePoint from = PointAt(PointBeforeLine(line));
     for (const LinePoint& f : found_) {
+        if (f.line == line) return f.pos;
         if (f.line >= 0 && f.line < line && f.pos > from.pos) from = f;
     }
     qsizetype k = line - from.line;
@@ -230,6 +255,39 @@ qsizetype LineIndex::LineOf(const TextBuffer& text, qsizetype pos) const {
     if (breaks == 0) return from.line;
     Remember(last + 1, from.line + breaks);
     return from.line + breaks;
+}
+
+void LineIndex::ForEachLine(const TextBuffer& text, qsizetype from, qsizetype to, LineVisitor visit,
+                            void* context) const {
+    to = std::min(to, lines_);
+    if (from >= to) return;
+    qsizetype line = from;
+    qsizetype start = Start(text, from);
+    qsizetype at = start;  // where the span being looked through begins
+    text.ForEachSpan(start, text.Size() - start, [&](const char* data, qsizetype n) {
+        // The LF at data[i] ends a line; false once the last line asked for is visited.
+        const auto lineEnds = [&](qsizetype i) {
+            visit(context, start, at + i - 1);  // before its CR
+            start = at + i + 1;
+            return ++line < to;
+        };
+        qsizetype i = 0;
+        for (; n - i >= kBlock; i += kBlock) {
+            for (uint64_t mask = LfMask(data + i); mask != 0; mask &= mask - 1) {
+                if (!lineEnds(i + std::countr_zero(mask))) return false;
+            }
+        }
+        for (; i < n; ++i) {
+            if (data[i] == '\n' && !lineEnds(i)) return false;
+        }
+        at += n;
+        return true;
+    });
+    if (line < to) {
+        visit(context, start, text.Size());  // the last line, which no break ends
+    } else {
+        Remember(start, line);  // the line after, as walking on asks for it next
+    }
 }
 
 LineIndex::Edit LineIndex::Prepare(const TextBuffer& text, qsizetype pos, qsizetype removed,

@@ -44,6 +44,11 @@ class LineIndex {
     qsizetype Start(const TextBuffer& text, qsizetype line) const;
     // The line holding the position: the number of LFs before it.
     qsizetype LineOf(const TextBuffer& text, qsizetype pos) const;
+    // Calls visit(context, start, end) for lines [from, to) in order, with where each starts and
+    // where its characters end, in one pass over their bytes.
+    using LineVisitor = void (*)(void* context, qsizetype start, qsizetype end);
+    void ForEachLine(const TextBuffer& text, qsizetype from, qsizetype to, LineVisitor visit,
+                     void* context) const;
 
     // What an edit changes, found before it is made.
     struct Edit {
@@ -83,6 +88,8 @@ class LineIndex {
     qsizetype shiftLine_ = 0;
     qsizetype lines_ = 1;
 
+    // The point found last: the one looked for next is mostly that one or the next.
+    mutable size_t hint_ = 0;
     // Line starts found last, as points; a line of -1 is a free slot.
     static constexpr size_t kRemembered = 4;
     mutable std::array<LinePoint, kRemembered> found_{};

@@ -38,14 +38,11 @@ qsizetype RowMap::GuessedRows(qsizetype from, qsizetype to, std::vector<qsizetyp
     // Lines mostly have a few lengths: each length is guessed once, so counting costs a look-up
     // a line.
     const TextBuffer& buffer = layout_.Buffer();
-    const qsizetype lines = buffer.LineCount();
     const qsizetype oneRow = layout_.OneRowBytes();
     const qsizetype base = before ? before->back() : 0;
     qsizetype rows = 0;
-    qsizetype start = buffer.LineStart(from);
-    for (qsizetype l = from; l < to; ++l) {
-        const qsizetype next = l + 1 < lines ? buffer.LineStart(l + 1) : -1;
-        const qsizetype bytes = (next < 0 ? buffer.LineEnd(l) : next - 2) - start;
+    buffer.ForEachLine(from, to, [&](qsizetype start, qsizetype end) {
+        const qsizetype bytes = end - start;
         if (bytes <= oneRow) {
             ++rows;
         } else if (bytes < kGuessMemo) {
@@ -56,8 +53,7 @@ qsizetype RowMap::GuessedRows(qsizetype from, qsizetype to, std::vector<qsizetyp
             rows += layout_.EstimatedRows(bytes);
         }
         if (before) before->push_back(base + rows);
-        start = next;
-    }
+    });
     return rows;
 }
 

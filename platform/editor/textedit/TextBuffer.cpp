@@ -134,6 +134,21 @@ void TextBuffer::SetText(const QByteArray& text, std::vector<qsizetype> lineStar
     Take(text, lines, std::move(points));
 }
 
+void TextBuffer::SetText(const QByteArray& text, LinePoints lines) {
+    if (lines.points.empty()) {
+        SetText(text);
+        return;
+    }
+    if (text.size() > capacity_) TooLarge();
+#if !defined(QT_NO_DEBUG)
+    std::vector<LinePoint> found;
+    qsizetype foundLines = 0;
+    Q_ASSERT(LineIndex::PointsOfCrLfText(text, found, &foundLines) && found == lines.points &&
+             foundLines == lines.lines);
+#endif
+    Take(text, lines.lines, std::move(lines.points));
+}
+
 void TextBuffer::SetText(const QByteArray& text) {
     if (text.size() > capacity_) TooLarge();
     QByteArray normal;

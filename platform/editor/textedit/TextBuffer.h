@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "platform/editor/textedit/LineIndex.h"
@@ -36,6 +37,9 @@ class TextBuffer {
     // already, in one pass with other work: they are taken as they are, and checked only in a
     // debug build. Without them (empty) the text is looked through as above.
     void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts);
+    // The same with the lines as CountLineBreaks finds them for the index: the start of every
+    // line is never held.
+    void SetText(const QByteArray& text, LinePoints lines);
     // The whole text (shared when the buffer holds it in one piece).
     QByteArray Text() const;
     qsizetype Size() const { return size_; }
@@ -101,6 +105,18 @@ class TextBuffer {
     qsizetype LineEnd(qsizetype line) const;
     // The line holding the position (a position on a CR LF belongs to the line it ends).
     qsizetype LineOfPosition(qsizetype pos) const;
+    // Calls f(qsizetype start, qsizetype end) for the lines [from, to) in order, with LineStart
+    // and LineEnd of each, in one pass over their bytes: for walking many lines.
+    template <class F>
+    void ForEachLine(qsizetype from, qsizetype to, F&& f) const {
+        using Visit = std::remove_reference_t<F>;
+        lineIndex_.ForEachLine(
+            *this, from, to,
+            [](void* visit, qsizetype start, qsizetype end) {
+                (*static_cast<Visit*>(visit))(start, end);
+            },
+            const_cast<void*>(static_cast<const void*>(&f)));
+    }
 
     // Whether the bytes are UTF-8 (see the class comment). Not changed by SetText.
     bool Utf8() const { return utf8_; }

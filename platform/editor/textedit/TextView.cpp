@@ -53,8 +53,8 @@ QString TextView::ToString(const QByteArray& bytes) const {
     return TextEncoding::ToString(bytes, encoding_);
 }
 
-void TextView::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
-    core_.SetText(text, std::move(lineStarts));
+void TextView::SetText(const QByteArray& text, LinePoints lines) {
+    core_.SetText(text, std::move(lines));
     topLine_ = topRow_ = 0;
     stickyX_ = -1;
     layout_.Reset();

@@ -31,8 +31,8 @@ class TextView : public QAbstractScrollArea {
 
     const TextBuffer& Buffer() const { return core_.Buffer(); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history.
-    // With lineStarts, as TextBuffer::SetText takes them.
-    void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts = {});
+    // With the lines, as TextBuffer::SetText takes them.
+    void SetText(const QByteArray& text, LinePoints lines = {});
     // The encoding whose buffer form the text is in: how it is drawn, how the caret moves
     // and how text from outside enters. Windows-1252 until set.
     void SetEncoding(TextEncoding::Encoding encoding);
