@@ -106,8 +106,9 @@ void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts,
         }
         return -1;
     };
-    qsizetype lastCr = lastOf(from, '\r');
-    qsizetype lastLf = lastOf(from, '\n');
+    // A kind of byte the counts have none of is not looked for: a file of LFs has no CR.
+    qsizetype lastCr = counts.cr + counts.crLf > 0 ? lastOf(from, '\r') : -1;
+    qsizetype lastLf = counts.lf + counts.crLf > 0 ? lastOf(from, '\n') : -1;
     while (to != from) {
         const qsizetype at = std::max(lastCr, lastLf);  // the last break's last byte
         if (at < 0) break;                              // never, with the bytes' own counts
