@@ -98,9 +98,9 @@ QByteArray LinesOf(qsizetype size, int length, QRandomGenerator& rng) {
     return text;
 }
 
-// The index against a recount: the lines about `around`, lines asked for out of order, the lines of
-// positions about `around` and scattered over the text, then every line in order, as rows are
-// painted.
+// The index against a recount: the lines about `around`, lines asked for out of order, the
+// lines of positions about `around` and scattered over the text, a stretch of lines walked,
+// then every line in order, as rows are painted.
 void CheckLines(const TextBuffer& b, const QByteArray& model, qsizetype around,
                 QRandomGenerator& rng) {
     const std::vector<qsizetype> starts = StartsOf(model);
@@ -125,6 +125,18 @@ void CheckLines(const TextBuffer& b, const QByteArray& model, qsizetype around,
         QCOMPARE(b.LineOfPosition(pos), LineOf(starts, pos));
     }
     QCOMPARE(b.LineOfPosition(model.size()), lines - 1);
+    // A stretch of lines walked in one pass, then the lines after it.
+    const qsizetype from = rng.bounded(static_cast<int>(lines));
+    const qsizetype to = from + rng.bounded(static_cast<int>(lines - from) + 1);
+    qsizetype walked = from;
+    b.ForEachLine(from, to, [&](qsizetype start, qsizetype end) {
+        const auto line = static_cast<size_t>(walked++);
+        QCOMPARE(start, starts[line]);
+        QCOMPARE(end, line + 1 < starts.size() ? starts[line + 1] - 2 : model.size());
+    });
+    QCOMPARE(walked, to);
+    for (qsizetype line = to; line < std::min(lines, to + 2); ++line)
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
     for (qsizetype line = 0; line < lines; ++line) {
         QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
     }

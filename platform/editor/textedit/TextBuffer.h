@@ -18,7 +18,7 @@ namespace textedit {
 // offset is a position counting a break as two. The bytes are either one a character (the
 // code page) or UTF-8, where a character is a valid sequence and any other byte stands alone.
 // A piece table over the loaded text (shared, never copied) and an append-only buffer of
-// what was inserted since, plus a line index (LineIndex) that edits update incrementally. A large
+// what was inserted since, plus a line index (LineIndex) that edits keep up to date. A large
 // insertion is kept as a block of its own, shared with the caller; bytes of the loaded text or
 // of such a block inserted again (a removal undone, a copy pasted) refer to it where they are.
 class TextBuffer {
