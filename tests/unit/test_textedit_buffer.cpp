@@ -335,7 +335,7 @@ class TestTextEditBuffer : public QObject {
             }
             length = OffBreak(model, std::min(model.size(), pos + length), 1) - pos;
             // The lines at both ends of the edit asked for first, as the caret's are.
-            b.LineStart(b.LineOfPosition(pos) + 1);
+            b.LineStart(std::min(b.LineOfPosition(pos) + 1, b.LineCount() - 1));
             b.LineStart(b.LineOfPosition(pos + length));
             b.Replace(pos, length, ins);
             model.replace(pos, length, ins);

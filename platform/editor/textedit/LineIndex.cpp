@@ -25,7 +25,7 @@ uint64_t LfMask(const char* p) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const auto bits = [&lf, p](int i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + qsizetype{16} * i));
         return uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))}
                << (16 * i);
     };
@@ -218,8 +218,8 @@ void LineIndex::Remember(qsizetype start, qsizetype line) const {
 }
 
 qsizetype LineIndex::Start(const TextBuffer& text, qsizetype line) const {
-    if (line <= 0) return 0;
     line = std::min(line, lines_ - 1);
+    if (line <= 0) return 0;
     // The nearest known place before the LF that ends the line before.
     LinePoint from = PointAt(PointBeforeLine(line));
     for (const LinePoint& f : found_) {
