@@ -186,7 +186,7 @@ DocumentText LoadPagedDocument(const QString& path, const OpenedFile& file) {
     document.paged = PagedText::Open(fd, from, to, form, index);
     if (!document.paged) CannotOpen(path);
     document.lineBreak = MostFrequentLineBreak(index.counts);
-    document.lineStarts = std::move(index.lineStarts);
+    document.lines = std::move(index.lines);
     return document;
 }
 
@@ -219,10 +219,10 @@ DocumentText LoadDocumentFile(const QString& path) {
         QByteArray bytes = ReadOpenedFile(path, *file);
         const TextEncoding::FileEncoding encoding = TextEncoding::DetectEncoding(bytes);
         bytes = TextEncoding::DecodeToBuffer(std::move(bytes), encoding);
-        std::vector<qsizetype> lineStarts;
-        const LineBreakCounts counts = CountLineBreaks(bytes, lineStarts);
-        MakeLineBreaksCrLf(bytes, counts, lineStarts);
-        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lineStarts), nullptr};
+        LinePoints lines;
+        const LineBreakCounts counts = CountLineBreaks(bytes, lines);
+        MakeLineBreaksCrLf(bytes, counts);
+        return {bytes, MostFrequentLineBreak(counts), encoding, std::move(lines), nullptr};
     } catch (const std::bad_alloc&) {
         // Too big to hold: refused like any file that cannot be read, and nothing is lost.
         CannotOpen(path);
@@ -236,7 +236,7 @@ DocumentText LoadAboutText(const QString& path) {
     const qsizetype nul = document.text.indexOf('\0');
     if (nul >= 0) {
         document.text.truncate(nul);
-        document.lineStarts.clear();  // found for the whole file
+        document.lines = {};  // found for the whole file
     }
     return document;
 }

@@ -32,8 +32,8 @@ struct DocumentText {
     QByteArray text;  // every break CR LF
     LineBreak lineBreak = LineBreak::Lf;
     TextEncoding::FileEncoding encoding;
-    std::vector<qsizetype> lineStarts;  // where each line of `text` starts, for the editor
-    std::shared_ptr<PagedText> paged;   // in place of `text` for a file too large to hold
+    LinePoints lines;                  // the lines of `text`, for the editor's line index
+    std::shared_ptr<PagedText> paged;  // in place of `text` for a file too large to hold
 };
 
 // A document file: its encoding, its bytes in the buffer form of it with the line breaks made

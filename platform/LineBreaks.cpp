@@ -106,8 +106,9 @@ void MakeLineBreaksCrLf(QByteArray& bytes, const LineBreakCounts& counts,
         }
         return -1;
     };
-    qsizetype lastCr = lastOf(from, '\r');
-    qsizetype lastLf = lastOf(from, '\n');
+    // A kind of byte the counts have none of is not looked for: a file of LFs has no CR.
+    qsizetype lastCr = counts.cr + counts.crLf > 0 ? lastOf(from, '\r') : -1;
+    qsizetype lastLf = counts.lf + counts.crLf > 0 ? lastOf(from, '\n') : -1;
     while (to != from) {
         const qsizetype at = std::max(lastCr, lastLf);  // the last break's last byte
         if (at < 0) break;                              // never, with the bytes' own counts
@@ -143,15 +144,15 @@ LineBreakCounts CountLineBreaks(const QByteArray& bytes) {
     return counts;
 }
 
-LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>& crLfStarts) {
+namespace {
+
+// Counts the breaks of the bytes, and calls lineAfter(start) for each with where the line after
+// it will start once every break is CR LF.
+template <class F>
+LineBreakCounts CountLineBreaksTaking(const QByteArray& bytes, F&& lineAfter) {
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
     LineBreakCounts counts;
-    crLfStarts.clear();
-    crLfStarts.reserve(static_cast<size_t>(bytes.size() / 64 + 1));
-    PreferHugePages(crLfStarts.data(), static_cast<qsizetype>(crLfStarts.capacity()) *
-                                           static_cast<qsizetype>(sizeof(qsizetype)));
-    crLfStarts.push_back(0);
     qsizetype grown = 0;       // bytes the breaks so far gain as CR LF
     const char* next = begin;  // the start of the line after the last break taken
     const auto take = [&](const char* at) {
@@ -164,7 +165,7 @@ LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>&
             ++grown;
         }
         next = at + length;
-        crLfStarts.push_back(next - begin + grown);
+        lineAfter(next - begin + grown);
     };
     const char* p = begin;
 #if defined(__SSE2__)
@@ -181,6 +182,37 @@ LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>&
     for (; p < end; ++p) {
         if (*p == '\r' || *p == '\n') take(p);
     }
+    return counts;
+}
+
+}  // namespace
+
+LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>& crLfStarts) {
+    crLfStarts.clear();
+    crLfStarts.reserve(static_cast<size_t>(bytes.size() / 64 + 1));
+    PreferHugePages(crLfStarts.data(), static_cast<qsizetype>(crLfStarts.capacity()) *
+                                           static_cast<qsizetype>(sizeof(qsizetype)));
+    crLfStarts.push_back(0);
+    return CountLineBreaksTaking(bytes,
+                                 [&crLfStarts](qsizetype start) { crLfStarts.push_back(start); });
+}
+
+LineBreakCounts CountLineBreaks(const QByteArray& bytes, LinePoints& crLfLines) {
+    constexpr qsizetype kSpacing = LinePoint::kSpacing;
+    std::vector<LinePoint>& points = crLfLines.points;
+    points.clear();
+    points.reserve(static_cast<size_t>(bytes.size() / kSpacing + 1));
+    points.push_back({});
+    qsizetype next = kSpacing;  // where the next point stands
+    qsizetype breaks = 0;
+    const LineBreakCounts counts = CountLineBreaksTaking(bytes, [&](qsizetype start) {
+        // The points up to the break's LF, the byte before `start`, come before it.
+        for (; next < start; next += kSpacing) points.push_back({next, breaks});
+        ++breaks;
+    });
+    const qsizetype size = bytes.size() + counts.lf + counts.cr;
+    for (; next < size; next += kSpacing) points.push_back({next, breaks});
+    crLfLines.lines = breaks + 1;
     return counts;
 }
 

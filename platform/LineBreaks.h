@@ -27,9 +27,29 @@ int LineBreakLength(const Char* p, const Char* end) {
 }
 
 LineBreakCounts CountLineBreaks(const QByteArray& bytes);
+
+// A position in a text whose every break is CR LF, and the number of LFs before it, so of
+// lines that end before it. The editor's line index keeps one every kSpacing bytes or so
+// rather than the start of every line, and finds the rest among the bytes.
+struct LinePoint {
+    static constexpr qsizetype kSpacing = 4096;
+    qsizetype pos = 0;
+    qsizetype line = 0;
+    friend bool operator==(const LinePoint&, const LinePoint&) = default;
+};
+
+// The lines of a text whose every break is CR LF, as the editor's line index takes them: how
+// many there are, and a point at 0 and at every multiple of kSpacing within the text. No
+// points when they are not known.
+struct LinePoints {
+    qsizetype lines = 1;
+    std::vector<LinePoint> points;
+};
 // The same, and in the same pass where each line will start once every break is made CR LF
 // (the first line's start, 0, included), for the editor's line index.
 LineBreakCounts CountLineBreaks(const QByteArray& bytes, std::vector<qsizetype>& crLfStarts);
+// The same with the lines as the editor's index keeps them, far fewer bytes than every start.
+LineBreakCounts CountLineBreaks(const QByteArray& bytes, LinePoints& crLfLines);
 
 // The style a file is saved in: its most frequent kind of break, and LF, the convention of
 // this system, for a file without any break. A tie goes to LF, then CR LF.

@@ -81,8 +81,9 @@ qsizetype PagedText::Decode(const char* raw, qsizetype n, char* out,
 std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, qint64 to, Form form,
                                            Index& index) {
     std::shared_ptr<PagedText> text(new PagedText(fd, form));
-    index.lineStarts.assign(1, 0);
+    index.lines = {1, {LinePoint{}}};
     index.counts = {};
+    qsizetype nextPoint = kPointSpacing;  // where the next point of the line index stands
     // A page, and what tells where it may end.
     constexpr qsizetype kLookAhead = 4;
     QByteArray raw(kPage + kLookAhead, Qt::Uninitialized);
@@ -104,10 +105,17 @@ std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, qint64 to, Form 
         index.counts.crLf += counts.crLf;
         index.counts.lf += counts.lf;
         index.counts.cr += counts.cr;
+        // A point at each multiple of the spacing: the LFs before it.
+        std::vector<LinePoint>& points = index.lines.points;
         for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
              ++p) {
-            index.lineStarts.push_back(size + (p + 1 - begin));
+            for (const qsizetype at = size + (p - begin); nextPoint <= at;
+                 nextPoint += kPointSpacing)
+                points.push_back({nextPoint, index.lines.lines - 1});
+            ++index.lines.lines;
         }
+        for (; nextPoint < size + written; nextPoint += kPointSpacing)
+            points.push_back({nextPoint, index.lines.lines - 1});
         text->pages_.push_back({at, size});
         size += end - begin;
         at += cut;

@@ -20,9 +20,10 @@ class PagedText {
   public:
     // What one pass over the file finds besides the pages.
     struct Index {
-        std::vector<qsizetype> lineStarts;  // where each line starts in the text, 0 first
+        LinePoints lines;  // as the editor's line index takes them
         LineBreakCounts counts;
     };
+    static constexpr qsizetype kPointSpacing = LinePoint::kSpacing;
 
     // How the file's bytes are the text's.
     enum class Form { Bytes, Utf16Le, Utf16Be };

@@ -107,9 +107,9 @@ void TMainForm::LoadDocument(const QString& path) {
 
 void TMainForm::ShowDocumentText(DocumentText& document) {
     if (document.paged)
-        RichEdit->SetText(std::move(document.paged), std::move(document.lineStarts));
+        RichEdit->SetText(std::move(document.paged), std::move(document.lines));
     else
-        RichEdit->SetText(document.text, std::move(document.lineStarts));
+        RichEdit->SetText(document.text, std::move(document.lines));
 }
 
 void TMainForm::OpenDroppedFiles(const QStringList& files) {

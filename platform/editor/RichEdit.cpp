@@ -60,11 +60,11 @@ qsizetype TRichEdit::TextLength() const { return edit_->Buffer().Size(); }
 
 void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
 
-void TRichEdit::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
-    edit_->SetText(text, std::move(lineStarts));
+void TRichEdit::SetText(const QByteArray& text, LinePoints lines) {
+    edit_->SetText(text, std::move(lines));
 }
 
-void TRichEdit::SetText(std::shared_ptr<PagedText> text, std::vector<qsizetype> lineStarts) {
+void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
     // The read that finds the file shorter may come in the middle of painting, or on the
     // journal's thread: the report waits for the event loop.
     QPointer<TRichEdit> self(this);
@@ -76,7 +76,7 @@ void TRichEdit::SetText(std::shared_ptr<PagedText> text, std::vector<qsizetype> 
             },
             Qt::QueuedConnection);
     });
-    edit_->SetText(std::move(text), std::move(lineStarts));
+    edit_->SetText(std::move(text), std::move(lines));
 }
 
 void TRichEdit::Clear() { edit_->SetText(QByteArray()); }

@@ -8,6 +8,7 @@
 
 #include "platform/Color.h"
 #include "platform/Font.h"
+#include "platform/LineBreaks.h"
 #include "platform/SharedText.h"
 #include "platform/TextEncoding.h"
 
@@ -40,12 +41,12 @@ class TRichEdit : public QWidget {
     // Replace the whole text. Neither counts as a change (OnChange is not raised), and the
     // undo history starts afresh, so Undo never brings back the text that was there before.
     void SetText(const QByteArray& text);
-    // The same, for text whose every break is CR LF and whose line starts are found already
-    // (as CountLineBreaks finds them), so that they are not looked for again.
-    void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts);
+    // The same, for text whose every break is CR LF and whose lines are found already (as
+    // CountLineBreaks finds them), so that they are not looked for again.
+    void SetText(const QByteArray& text, LinePoints lines);
     // The same for the text of a file too large to hold, read from it a page at a time. Should
     // another program shorten the file, OnSourceShortened runs once, after the event that read.
-    void SetText(std::shared_ptr<PagedText> text, std::vector<qsizetype> lineStarts);
+    void SetText(std::shared_ptr<PagedText> text, LinePoints lines);
     void Clear();
     // The encoding whose buffer form the text is in (see TextEncoding): it decides how text
     // entering from outside is taken. Windows-1252 until set.

@@ -178,7 +178,9 @@ class PagedTextTest : public QObject {
         QByteArray copied(expected.size(), Qt::Uninitialized);
         text->CopyTo(0, copied.size(), copied.data());
         QVERIFY(copied == expected);
-        QVERIFY(index.lineStarts == LineStartsOf(expected));
+        QCOMPARE(index.lines.lines, qsizetype(LineStartsOf(expected).size()));
+        QVERIFY(index.lines.points ==
+                textedit::LineIndex::PointsOf(LineStartsOf(expected), expected.size()));
         const LineBreakCounts counts = CountLineBreaks(content);
         QCOMPARE(index.counts.crLf, counts.crLf);
         QCOMPARE(index.counts.lf, counts.lf);
@@ -201,7 +203,7 @@ class PagedTextTest : public QObject {
         std::shared_ptr<PagedText> text = Open(path, 0, index);
         QVERIFY(text);
         textedit::TextBuffer paged;
-        paged.SetText(text, std::move(index.lineStarts));
+        paged.SetText(text, std::move(index.lines));
         textedit::TextBuffer whole;
         whole.SetText(file);
         QCOMPARE(paged.Size(), whole.Size());
@@ -242,7 +244,7 @@ class PagedTextTest : public QObject {
         std::shared_ptr<PagedText> text = Open(path, 0, index);
         QVERIFY(text);
         textedit::TextBuffer buffer;
-        buffer.SetText(text, std::move(index.lineStarts));
+        buffer.SetText(text, std::move(index.lines));
         // More than a save gathers before it writes: the old text it needs lies behind what
         // it has written by then.
         const QByteArray inserted(3 * kPage, 'Z');

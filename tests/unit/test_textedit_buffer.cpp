@@ -80,6 +80,68 @@ void CheckReads(const TextBuffer& b, const QByteArray& model, qsizetype from, qs
     QCOMPARE(b.LineStart(static_cast<qsizetype>(line)), starts[line]);
 }
 
+// The line of each position found the plain way, from the starts StartsOf finds.
+qsizetype LineOf(const std::vector<qsizetype>& starts, qsizetype pos) {
+    return static_cast<qsizetype>(std::upper_bound(starts.begin(), starts.end(), pos) -
+                                  starts.begin() - 1);
+}
+
+// Lines of `length` bytes and a CR LF each (of 0 to 200 bytes when length is negative), to
+// about `size` bytes.
+QByteArray LinesOf(qsizetype size, int length, QRandomGenerator& rng) {
+    QByteArray text;
+    while (text.size() < size) {
+        const int n = length >= 0 ? length : rng.bounded(201);
+        text += QByteArray(std::min<qsizetype>(n, size - text.size()), 'a' + rng.bounded(26));
+        if (text.size() < size) text += "\r\n";
+    }
+    return text;
+}
+
+// The index against a recount: the lines about `around`, lines asked for out of order, the
+// lines of positions about `around` and scattered over the text, a stretch of lines walked,
+// then every line in order, as rows are painted.
+void CheckLines(const TextBuffer& b, const QByteArray& model, qsizetype around,
+                QRandomGenerator& rng) {
+    const std::vector<qsizetype> starts = StartsOf(model);
+    const auto lines = static_cast<qsizetype>(starts.size());
+    QCOMPARE(b.LineCount(), lines);
+    const qsizetype near = LineOf(starts, std::min(around, model.size()));
+    for (qsizetype line = std::max<qsizetype>(0, near - 2); line < std::min(lines, near + 3);
+         ++line)
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
+    for (int k = 0; k < 40; ++k) {
+        const qsizetype line = rng.bounded(static_cast<int>(lines));
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
+        QCOMPARE(b.LineEnd(line),
+                 line + 1 < lines ? starts[static_cast<size_t>(line) + 1] - 2 : model.size());
+    }
+    for (qsizetype pos = std::max<qsizetype>(0, around - 80);
+         pos <= std::min(model.size(), around + 80); ++pos) {
+        QCOMPARE(b.LineOfPosition(pos), LineOf(starts, pos));
+    }
+    for (int k = 0; k < 40; ++k) {
+        const qsizetype pos = rng.bounded(static_cast<int>(model.size() + 1));
+        QCOMPARE(b.LineOfPosition(pos), LineOf(starts, pos));
+    }
+    QCOMPARE(b.LineOfPosition(model.size()), lines - 1);
+    // A stretch of lines walked in one pass, then the lines after it.
+    const qsizetype from = rng.bounded(static_cast<int>(lines));
+    const qsizetype to = from + rng.bounded(static_cast<int>(lines - from) + 1);
+    qsizetype walked = from;
+    b.ForEachLine(from, to, [&](qsizetype start, qsizetype end) {
+        const auto line = static_cast<size_t>(walked++);
+        QCOMPARE(start, starts[line]);
+        QCOMPARE(end, line + 1 < starts.size() ? starts[line + 1] - 2 : model.size());
+    });
+    QCOMPARE(walked, to);
+    for (qsizetype line = to; line < std::min(lines, to + 2); ++line)
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
+    for (qsizetype line = 0; line < lines; ++line) {
+        QCOMPARE(b.LineStart(line), starts[static_cast<size_t>(line)]);
+    }
+}
+
 }  // namespace
 
 class TestTextEditBuffer : public QObject {
@@ -124,6 +186,12 @@ class TestTextEditBuffer : public QObject {
             TextBuffer handed;
             handed.SetText(opened, starts);
             CheckIndex(handed, padding + out);
+            // The same with the lines as the index keeps them.
+            LinePoints lines;
+            CountLineBreaks(padding + in, lines);
+            TextBuffer handedLines;
+            handedLines.SetText(opened, lines);
+            CheckIndex(handedLines, padding + out);
         }
     }
 
@@ -172,6 +240,107 @@ class TestTextEditBuffer : public QObject {
             if (step % 20 == 0) CheckIndex(b, model);
         }
         CheckIndex(b, model);
+    }
+
+    // Texts of many of the index's spacings, of short, varied, empty and long lines, under
+    // random edits at the start, in the middle, at the end or anywhere: a key, a break, a
+    // Backspace, many lines inserted or removed at once, a range replaced, a long line pasted.
+    // After every edit the index answers as a recount of the text does.
+    void lineIndexFollowsEditsOfLargeTexts_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("lineLength");  // negative: lengths vary
+        QTest::addColumn<int>("where");       // 0 start, 1 middle, 2 end, 3 anywhere
+        // How the text is given: 0 looked through, 1 with the start of every line, 2 and 3 as
+        // a file is opened, read with LF breaks or with every style of break, made CR LF, and
+        // handed over with the lines counted then.
+        QTest::addColumn<int>("handed");
+        QTest::newRow("empty text, anywhere") << 0 << 10 << 3 << 0;
+        QTest::newRow("short lines, at the start") << 20000 << 60 << 0 << 0;
+        QTest::newRow("short lines, in the middle") << 20000 << 60 << 1 << 1;
+        QTest::newRow("short lines, at the end") << 20000 << 60 << 2 << 0;
+        QTest::newRow("short lines, anywhere") << 40000 << 60 << 3 << 2;
+        QTest::newRow("varied lines, anywhere") << 60000 << -1 << 3 << 3;
+        QTest::newRow("empty lines, in the middle") << 20000 << 0 << 1 << 1;
+        // 17 bytes a line: an LF on every multiple of 4096.
+        QTest::newRow("lines of 17 bytes, anywhere") << 20000 << 15 << 3 << 0;
+        QTest::newRow("lines of 17 bytes, as a file of LFs, anywhere") << 20000 << 15 << 3 << 2;
+        QTest::newRow("lines of 17 bytes handed over, anywhere") << 20000 << 15 << 3 << 1;
+        QTest::newRow("one long line, in the middle") << 30000 << 1000000 << 1 << 0;
+        QTest::newRow("lines longer than a spacing, anywhere") << 60000 << 9000 << 3 << 3;
+    }
+    void lineIndexFollowsEditsOfLargeTexts() {
+        QFETCH(int, size);
+        QFETCH(int, lineLength);
+        QFETCH(int, where);
+        QFETCH(int, handed);
+        QRandomGenerator rng(static_cast<quint32>(size + lineLength * 7 + where));
+        QByteArray model = LinesOf(size, lineLength, rng);
+        TextBuffer b;
+        if (handed == 1) {
+            b.SetText(model, StartsOf(model));
+        } else if (handed >= 2) {
+            QByteArray file;
+            const std::array<QByteArray, 3> styles = {"\n", "\r", "\r\n"};
+            const QList<QByteArray> split = model.split('\n');
+            for (qsizetype i = 0; i < split.size(); ++i) {
+                if (i > 0) {
+                    // An LF after a lone CR would be one break with it.
+                    const QByteArray& style = styles[handed == 2 ? 0 : rng.bounded(3)];
+                    file += style == "\n" && file.endsWith('\r') ? styles[2] : style;
+                }
+                file += split[i].endsWith('\r') ? split[i].chopped(1) : split[i];
+            }
+            LinePoints lines;
+            const LineBreakCounts counts = CountLineBreaks(file, lines);
+            MakeLineBreaksCrLf(file, counts);
+            QCOMPARE(file, model);
+            b.SetText(file, lines);
+        } else {
+            b.SetText(model);
+        }
+        CheckLines(b, model, 0, rng);
+        for (int step = 0; step < 60 && !QTest::currentTestFailed(); ++step) {
+            const auto n = static_cast<int>(model.size());
+            const int spread = std::min(n, 200);
+            const std::array<int, 4> places = {rng.bounded(spread + 1),
+                                               n / 2 - spread / 2 + rng.bounded(spread + 1),
+                                               n - rng.bounded(spread + 1), rng.bounded(n + 1)};
+            qsizetype pos = OffBreak(model, places[static_cast<size_t>(where)], -1);
+            qsizetype length = 0;
+            QByteArray ins;
+            switch (rng.bounded(7)) {
+                case 0:
+                    ins = "x";
+                    break;
+                case 1:
+                    ins = "\r\n";
+                    break;
+                case 2:  // Backspace
+                    length = pos >= 2 && model[pos - 1] == '\n' ? 2 : std::min<qsizetype>(pos, 1);
+                    pos -= length;
+                    break;
+                case 3:
+                    ins = LinesOf(rng.bounded(12000), -1, rng);
+                    break;
+                case 4:
+                    length = rng.bounded(12000);
+                    break;
+                case 5:
+                    length = rng.bounded(300);
+                    ins = LinesOf(rng.bounded(300), 5, rng);
+                    break;
+                default:
+                    ins = QByteArray(9000 + rng.bounded(3000), 'y');
+                    break;
+            }
+            length = OffBreak(model, std::min(model.size(), pos + length), 1) - pos;
+            // The lines at both ends of the edit asked for first, as the caret's are.
+            b.LineStart(std::min(b.LineOfPosition(pos) + 1, b.LineCount() - 1));
+            b.LineStart(b.LineOfPosition(pos + length));
+            b.Replace(pos, length, ins);
+            model.replace(pos, length, ins);
+            CheckLines(b, model, pos, rng);
+        }
     }
 
     void readsAcrossPieces() {

@@ -17,14 +17,14 @@ constexpr int kClusterWindow = 32;
 
 }  // namespace
 
-void EditCore::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
-    buffer_.SetText(text, std::move(lineStarts));
+void EditCore::SetText(const QByteArray& text, LinePoints lines) {
+    buffer_.SetText(text, std::move(lines));
     history_.Clear();
     anchor_ = caret_ = 0;
 }
 
-void EditCore::SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts) {
-    buffer_.SetText(std::move(text), std::move(lineStarts));
+void EditCore::SetText(std::shared_ptr<const PagedText> text, LinePoints lines) {
+    buffer_.SetText(std::move(text), std::move(lines));
     history_.Clear();
     anchor_ = caret_ = 0;
 }

@@ -23,9 +23,9 @@ class EditCore {
     void SetCapacity(qsizetype capacity) { buffer_.SetCapacity(capacity); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history. Not
     // a change: OnChanged does not hear of it.
-    void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts = {});
+    void SetText(const QByteArray& text, LinePoints lines = {});
     // The same for the text of a file read a page at a time.
-    void SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts);
+    void SetText(std::shared_ptr<const PagedText> text, LinePoints lines);
 
     qsizetype Anchor() const { return anchor_; }
     qsizetype Caret() const { return caret_; }

@@ -1,10 +1,8 @@
 #include "platform/editor/textedit/RowMap.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 
-#include "platform/InParts.h"
 #include "platform/editor/textedit/TextBuffer.h"
 #include "platform/editor/textedit/TextLayout.h"
 
@@ -17,27 +15,8 @@ namespace {
 // so that opening and typing stay quick.
 constexpr qsizetype kExactText = qsizetype{4} * 1024 * 1024;
 constexpr qsizetype kExactLine = qsizetype{64} * 1024;
-// Line lengths below this have their guessed rows kept in a table while the rows are counted.
+// Line lengths below this have their guessed rows remembered while the rows are counted.
 constexpr qsizetype kGuessMemo = 4096;
-// The rows of this many lines or more are summed in parts on threads.
-constexpr qsizetype kPartedLines = qsizetype{1} << 18;
-constexpr size_t kCountParts = 4;
-
-// Calls f(bytes) with the length of each line in [from, to), without its break, in order.
-template <class F>
-void ForEachLineLength(const TextBuffer& buffer, qsizetype from, qsizetype to, F&& f) {
-    const qsizetype last = buffer.LineCount() - 1;
-    to = std::min(to, last + 1);
-    if (from >= to) return;
-    qsizetype start = buffer.LineStart(from);
-    // The lines that a break ends, then the last line of the text if it is among them.
-    for (qsizetype l = from; l < std::min(to, last); ++l) {
-        const qsizetype next = buffer.LineStart(l + 1);
-        f(next - 2 - start);
-        start = next;
-    }
-    if (to > last) f(buffer.LineEnd(last) - start);
-}
 
 }  // namespace
 
@@ -55,40 +34,26 @@ qsizetype RowMap::CountRows(qsizetype line) const {
     return layout_.EstimatedRows(bytes);
 }
 
-qsizetype RowMap::GuessedRowsOfLong(qsizetype bytes) const {
-    return bytes <= layout_.OneRowBytes() ? 1 : layout_.EstimatedRows(bytes);
-}
-
 qsizetype RowMap::GuessedRows(qsizetype from, qsizetype to, std::vector<qsizetype>* before) const {
+    // Lines mostly have a few lengths: each length is guessed once, so counting costs a look-up
+    // a line.
     const TextBuffer& buffer = layout_.Buffer();
+    const qsizetype oneRow = layout_.OneRowBytes();
+    const qsizetype base = before ? before->back() : 0;
     qsizetype rows = 0;
-    if (before) {
-        const qsizetype base = before->back();
-        ForEachLineLength(buffer, from, to, [&](qsizetype bytes) {
-            rows += GuessedRowsOf(bytes);
-            before->push_back(base + rows);
-        });
-        return rows;
-    }
-    to = std::min(to, buffer.LineCount());
-    if (to - from < kPartedLines) {
-        ForEachLineLength(buffer, from, to, [&](qsizetype bytes) { rows += GuessedRowsOf(bytes); });
-        return rows;
-    }
-    // The line starts of a large text are far more than the caches hold: read on several
-    // processors at once, they are summed several times faster.
-    std::array<qsizetype, kCountParts> parts{};
-    const auto partStart = [&](size_t k) {
-        return from + (to - from) * static_cast<qsizetype>(k) / static_cast<qsizetype>(kCountParts);
-    };
-    RunInParts<kCountParts>([&](size_t k) {
-        // Summed apart from the others', which share its cache line.
-        qsizetype part = 0;
-        ForEachLineLength(buffer, partStart(k), partStart(k + 1),
-                          [&](qsizetype bytes) { part += GuessedRowsOf(bytes); });
-        parts[k] = part;
+    buffer.ForEachLine(from, to, [&](qsizetype start, qsizetype end) {
+        const qsizetype bytes = end - start;
+        if (bytes <= oneRow) {
+            ++rows;
+        } else if (bytes < kGuessMemo) {
+            qsizetype& memo = guessed_[static_cast<size_t>(bytes)];
+            if (memo == 0) memo = layout_.EstimatedRows(bytes);
+            rows += memo;
+        } else {
+            rows += layout_.EstimatedRows(bytes);
+        }
+        if (before) before->push_back(base + rows);
     });
-    for (const qsizetype r : parts) rows += r;
     return rows;
 }
 
@@ -109,14 +74,7 @@ void RowMap::Build() {
         total_ = before_.back();
         return;
     }
-    // Lines mostly have a few lengths: the rows of every short length are guessed once, so
-    // counting costs a look-up a line.
-    rowsOfLength_.resize(static_cast<size_t>(kGuessMemo));
-    const qsizetype oneRow = layout_.OneRowBytes();
-    for (qsizetype bytes = 0; bytes < kGuessMemo; ++bytes) {
-        rowsOfLength_[static_cast<size_t>(bytes)] =
-            bytes <= oneRow ? 1 : layout_.EstimatedRows(bytes);
-    }
+    guessed_.assign(static_cast<size_t>(kGuessMemo), 0);
     total_ = GuessedRows(0, lines);
     // Every line takes a row at least: as many rows as lines is one row each.
     oneRowEach_ = total_ == lines;

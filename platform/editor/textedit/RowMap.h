@@ -39,13 +39,6 @@ class RowMap {
     void Build();
     bool Current() const;
     qsizetype CountRows(qsizetype line) const;
-    // The guessed rows of a line of a large text, `bytes` long without its break: a look-up
-    // for most lines.
-    qsizetype GuessedRowsOf(qsizetype bytes) const {
-        const auto at = static_cast<size_t>(bytes);
-        return at < rowsOfLength_.size() ? rowsOfLength_[at] : GuessedRowsOfLong(bytes);
-    }
-    qsizetype GuessedRowsOfLong(qsizetype bytes) const;
     // The rows of the lines [from, to) of a large text, by their guesses; with `before`, the
     // rows before each line after `from` appended to it as well.
     qsizetype GuessedRows(qsizetype from, qsizetype to,
@@ -63,9 +56,9 @@ class RowMap {
     qsizetype lines_ = -1;  // the lines counted for; -1: not counted
     qsizetype total_ = 0;   // the rows of them all
     bool oneRowEach_ = false;
-    qreal width_ = -1;                     // the wrap width the rows were counted at
-    bool exact_ = true;                    // long lines laid out rather than guessed
-    std::vector<qsizetype> rowsOfLength_;  // guessed rows by line length, while counted
+    qreal width_ = -1;                        // the wrap width the rows were counted at
+    bool exact_ = true;                       // long lines laid out rather than guessed
+    mutable std::vector<qsizetype> guessed_;  // guessed rows by line length; 0: not yet
 };
 
 }  // namespace textedit

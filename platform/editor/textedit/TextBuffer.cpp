@@ -36,24 +36,17 @@ constexpr qsizetype kLargeInsertion = qsizetype{8} << 20;
 
 namespace {
 
-// The line starts of a text whose every break is CR LF; false when some break is not. One
-// pass: each line is checked for a stray CR while it is still in the cache.
-bool LineStartsOfCrLfText(const QByteArray& text, std::vector<qsizetype>& starts) {
-    const char* data = text.constData();
-    const char* const end = data + text.size();
-    starts.clear();
-    starts.reserve(static_cast<size_t>(text.size() / 64 + 1));
-    starts.push_back(0);
-    const char* line = data;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
-        if (p == data || p[-1] != '\r') return false;
-        if (p - 1 > line && std::memchr(line, '\r', static_cast<size_t>(p - 1 - line)))
-            return false;
-        starts.push_back(p + 1 - data);
-        line = p + 1;
+#if !defined(QT_NO_DEBUG)
+// Where each line starts, found the plain way: the starts the caller hands over are checked
+// against them.
+std::vector<qsizetype> LineStartsOf(const QByteArray& text) {
+    std::vector<qsizetype> starts{0};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') starts.push_back(i + 1);
     }
-    return std::memchr(line, '\r', static_cast<size_t>(end - line)) == nullptr;
+    return starts;
 }
+#endif
 
 // Room for `extra` more elements without a reallocation later, grown the way the container
 // would grow by itself, so that reserving before every edit keeps appends amortised O(1).
@@ -70,21 +63,9 @@ void MakeRoom(Container& c, qsizetype extra) {
     }
 }
 
-// Where the lines that `inserted` starts will begin once it stands at `pos`.
-std::vector<qsizetype> LineStartsIn(const QByteArray& inserted, qsizetype pos) {
-    std::vector<qsizetype> starts;
-    const char* data = inserted.constData();
-    const qsizetype n = inserted.size();
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + n - p)));
-         ++p) {
-        starts.push_back(pos + (p + 1 - data));
-    }
-    return starts;
-}
-
 }  // namespace
 
-TextBuffer::TextBuffer() { starts_.push_back(0); }
+TextBuffer::TextBuffer() = default;
 
 QByteArray TextBuffer::NormalizeBreaks(const QByteArray& text) { return NormalizeLineBreaks(text); }
 
@@ -137,37 +118,63 @@ void TextBuffer::SetText(const QByteArray& text, std::vector<qsizetype> lineStar
     }
     if (text.size() > capacity_) TooLarge();
 #if !defined(QT_NO_DEBUG)
-    std::vector<qsizetype> found;
-    Q_ASSERT(LineStartsOfCrLfText(text, found) && found == lineStarts);
+    std::vector<LinePoint> crLf;
+    qsizetype crLfLines = 0;
+    Q_ASSERT(LineIndex::PointsOfCrLfText(text, crLf, &crLfLines) &&
+             LineStartsOf(text) == lineStarts);
 #endif
-    Take(text, std::move(lineStarts));
+    std::vector<LinePoint> points;
+    try {
+        points = LineIndex::PointsOf(lineStarts, text.size());
+    } catch (const std::bad_alloc&) {
+        TooLarge();
+    }
+    const auto lines = static_cast<qsizetype>(lineStarts.size());
+    lineStarts = {};  // let go before the text is taken
+    Take(text, lines, std::move(points));
+}
+
+void TextBuffer::SetText(const QByteArray& text, LinePoints lines) {
+    if (lines.points.empty()) {
+        SetText(text);
+        return;
+    }
+    if (text.size() > capacity_) TooLarge();
+#if !defined(QT_NO_DEBUG)
+    std::vector<LinePoint> found;
+    qsizetype foundLines = 0;
+    Q_ASSERT(LineIndex::PointsOfCrLfText(text, found, &foundLines) && found == lines.points &&
+             foundLines == lines.lines);
+#endif
+    Take(text, lines.lines, std::move(lines.points));
 }
 
 void TextBuffer::SetText(const QByteArray& text) {
     if (text.size() > capacity_) TooLarge();
     QByteArray normal;
-    std::vector<qsizetype> starts;
+    std::vector<LinePoint> points;
+    qsizetype lines = 1;
     try {
         // Text already in CR LF form is shared, and its line index comes from the same pass.
-        const bool shared = LineStartsOfCrLfText(text, starts);
+        const bool shared = LineIndex::PointsOfCrLfText(text, points, &lines);
         normal = shared ? text : NormalizeBreaks(text);
         if (normal.size() > capacity_) TooLarge();
-        if (!shared) LineStartsOfCrLfText(normal, starts);  // all CR LF now: never false
+        if (!shared) LineIndex::PointsOfCrLfText(normal, points, &lines);  // all CR LF now
     } catch (const std::bad_alloc&) {
         TooLarge();
     }
-    Take(std::move(normal), std::move(starts));
+    Take(std::move(normal), lines, std::move(points));
 }
 
-void TextBuffer::SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts) {
+void TextBuffer::SetText(std::shared_ptr<const PagedText> text, LinePoints lines) {
     if (text->Size() > capacity_) TooLarge();
-    Take(QByteArray(), std::move(lineStarts));
+    Take(QByteArray(), lines.lines, std::move(lines.points));
     paged_ = std::move(text);
     size_ = paged_->Size();
     if (size_ > 0) pieces_.push_back({false, 0, size_});
 }
 
-void TextBuffer::Take(QByteArray text, std::vector<qsizetype> lineStarts) {
+void TextBuffer::Take(QByteArray text, qsizetype lines, std::vector<LinePoint> linePoints) {
     paged_.reset();
     original_ = std::move(text);
     added_.clear();
@@ -175,9 +182,7 @@ void TextBuffer::Take(QByteArray text, std::vector<qsizetype> lineStarts) {
     pieces_.clear();
     size_ = original_.size();
     if (size_ > 0) pieces_.push_back({false, 0, size_});
-    starts_ = std::move(lineStarts);
-    pendingFrom_ = 0;
-    pendingDelta_ = 0;
+    lineIndex_.Reset(lines, std::move(linePoints));
 }
 
 QByteArray TextBuffer::Text() const {
@@ -408,12 +413,11 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     // Everything that needs memory first, while nothing has changed: running out of it then
     // leaves the text exactly as it was. After this block nothing allocates.
     Storage storage = StorageOf(bytes);
-    std::vector<qsizetype> newStarts;
+    LineIndex::Edit lineEdit;
     try {
         MakeRoom(pieces_, 3);  // two splits and one new piece at most
         PrepareStorage(storage, bytes);
-        newStarts = LineStartsIn(bytes, pos);
-        MakeRoom(starts_, static_cast<qsizetype>(newStarts.size()));
+        lineEdit = lineIndex_.Prepare(*this, pos, length, bytes);
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -428,7 +432,7 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     const qsizetype shift = bytes.size() - length;
     for (size_t i = at; i < pieces_.size(); ++i) pieces_[i].at += shift;
     size_ += bytes.size() - length;
-    UpdateLines(pos, length, bytes.size(), newStarts);
+    lineIndex_.Apply(*this, lineEdit);
     if (pieces_.size() > kMaxPieces && !paged_) {
         try {
             Compact();
@@ -438,63 +442,11 @@ void TextBuffer::Replace(qsizetype pos, qsizetype length, const QByteArray& byte
     }
 }
 
-void TextBuffer::SettleShift(qsizetype line) {
-    if (pendingDelta_ != 0) {
-        if (line > pendingFrom_) {
-            for (qsizetype i = pendingFrom_; i < line; ++i)
-                starts_[static_cast<size_t>(i)] += pendingDelta_;
-        } else {
-            for (qsizetype i = line; i < pendingFrom_; ++i)
-                starts_[static_cast<size_t>(i)] -= pendingDelta_;
-        }
-    }
-    pendingFrom_ = line;
-}
-
-void TextBuffer::UpdateLines(qsizetype pos, qsizetype removed, qsizetype insertedSize,
-                             const std::vector<qsizetype>& added) {
-    const qsizetype line = LineOfPosition(pos);
-    // Lines whose break lay in the removed range go; their starts are in (pos, pos + removed].
-    qsizetype lo = line + 1;
-    qsizetype hi = LineCount();
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi) / 2;
-        if (LineStart(mid) <= pos + removed) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    SettleShift(line + 1);
-    starts_.erase(starts_.begin() + line + 1, starts_.begin() + lo);
-    pendingDelta_ += insertedSize - removed;
-    if (!added.empty()) {
-        starts_.insert(starts_.begin() + line + 1, added.begin(), added.end());
-        pendingFrom_ = line + 1 + static_cast<qsizetype>(added.size());
-    }
-    if (pendingFrom_ >= LineCount()) {
-        pendingFrom_ = LineCount();
-        pendingDelta_ = 0;
-    }
-}
-
 qsizetype TextBuffer::LineEnd(qsizetype line) const {
     if (line + 1 < LineCount()) return LineStart(line + 1) - 2;
     return size_;
 }
 
-qsizetype TextBuffer::LineOfPosition(qsizetype pos) const {
-    qsizetype lo = 0;
-    qsizetype hi = LineCount() - 1;
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi + 1) / 2;
-        if (LineStart(mid) <= pos) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return lo;
-}
+qsizetype TextBuffer::LineOfPosition(qsizetype pos) const { return lineIndex_.LineOf(*this, pos); }
 
 }  // namespace textedit

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/PagedText.h"
 #include "platform/SharedText.h"
+#include "platform/editor/textedit/LineIndex.h"
 
 namespace textedit {
 
@@ -19,7 +21,7 @@ namespace textedit {
 // offset is a position counting a break as two. The bytes are either one a character (the
 // code page) or UTF-8, where a character is a valid sequence and any other byte stands alone.
 // A piece table over the loaded text (shared, never copied) and an append-only buffer of
-// what was inserted since, plus a line-start index that edits update incrementally. A large
+// what was inserted since, plus a line index (LineIndex) that edits keep up to date. A large
 // insertion is kept as a block of its own, shared with the caller; bytes of the loaded text or
 // of such a block inserted again (a removal undone, a copy pasted) refer to it where they are.
 // The loaded text of a file too large to hold is read from the file a page at a time
@@ -41,8 +43,11 @@ class TextBuffer {
     // already, in one pass with other work: they are taken as they are, and checked only in a
     // debug build. Without them (empty) the text is looked through as above.
     void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts);
-    // The same for the text of a file read a page at a time, and its line starts.
-    void SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts);
+    // The same with the lines as CountLineBreaks finds them for the index: the start of every
+    // line is never held.
+    void SetText(const QByteArray& text, LinePoints lines);
+    // The same for the text of a file read a page at a time, and its lines.
+    void SetText(std::shared_ptr<const PagedText> text, LinePoints lines);
     // The loaded text's pages, when it is read from its file so; else null.
     const PagedText* Paged() const { return paged_.get(); }
     // The whole text (shared when the buffer holds it in one piece).
@@ -99,15 +104,24 @@ class TextBuffer {
     void Replace(qsizetype pos, qsizetype length, const QByteArray& bytes);
 
     // Lines, as the breaks separate them: a text of n breaks has n + 1 lines.
-    qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()); }
-    qsizetype LineStart(qsizetype line) const {
-        const qsizetype s = starts_[static_cast<size_t>(line)];
-        return line >= pendingFrom_ ? s + pendingDelta_ : s;
-    }
+    qsizetype LineCount() const { return lineIndex_.Count(); }
+    qsizetype LineStart(qsizetype line) const { return lineIndex_.Start(*this, line); }
     // The end of the line's characters, before its CR LF.
     qsizetype LineEnd(qsizetype line) const;
     // The line holding the position (a position on a CR LF belongs to the line it ends).
     qsizetype LineOfPosition(qsizetype pos) const;
+    // Calls f(qsizetype start, qsizetype end) for the lines [from, to) in order, with LineStart
+    // and LineEnd of each, in one pass over their bytes: for walking many lines.
+    template <class F>
+    void ForEachLine(qsizetype from, qsizetype to, F&& f) const {
+        using Visit = std::remove_reference_t<F>;
+        lineIndex_.ForEachLine(
+            *this, from, to,
+            [](void* visit, qsizetype start, qsizetype end) {
+                (*static_cast<Visit*>(visit))(start, end);
+            },
+            const_cast<void*>(static_cast<const void*>(&f)));
+    }
 
     // Whether the bytes are UTF-8 (see the class comment). Not changed by SetText.
     bool Utf8() const { return utf8_; }
@@ -192,13 +206,9 @@ class TextBuffer {
     // Splits so that a piece starts at pos; returns its index (pieces_.size() at the end).
     size_t SplitAt(qsizetype pos);
     void Compact() const;
-    // Makes the text, all CR LF, and its line starts the buffer's whole content.
-    void Take(QByteArray text, std::vector<qsizetype> lineStarts);
-    // Moves the boundary of the pending shift to `line`.
-    void SettleShift(qsizetype line);
-    // Allocates nothing: the new line starts come computed and their room reserved.
-    void UpdateLines(qsizetype pos, qsizetype removed, qsizetype insertedSize,
-                     const std::vector<qsizetype>& added);
+    // Makes the text, all CR LF, with its lines as LineIndex::Reset takes them, the buffer's
+    // whole content.
+    void Take(QByteArray text, qsizetype lines, std::vector<LinePoint> linePoints);
 
     qsizetype capacity_ = kDefaultCapacity;
     bool utf8_ = false;
@@ -213,11 +223,7 @@ class TextBuffer {
     mutable size_t lastPiece_ = 0;  // the piece PieceIndexOf found last
     qsizetype size_ = 0;
 
-    // starts_[i] + (i >= pendingFrom_ ? pendingDelta_ : 0) is the start of line i. The shift
-    // of the lines after an edit is applied lazily, so typing at one place costs O(1).
-    std::vector<qsizetype> starts_;
-    qsizetype pendingFrom_ = 0;
-    qsizetype pendingDelta_ = 0;
+    LineIndex lineIndex_;
 };
 
 }  // namespace textedit

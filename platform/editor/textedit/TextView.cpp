@@ -53,13 +53,13 @@ QString TextView::ToString(const QByteArray& bytes) const {
     return TextEncoding::ToString(bytes, encoding_);
 }
 
-void TextView::SetText(const QByteArray& text, std::vector<qsizetype> lineStarts) {
-    core_.SetText(text, std::move(lineStarts));
+void TextView::SetText(const QByteArray& text, LinePoints lines) {
+    core_.SetText(text, std::move(lines));
     ShowNewText();
 }
 
-void TextView::SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts) {
-    core_.SetText(std::move(text), std::move(lineStarts));
+void TextView::SetText(std::shared_ptr<const PagedText> text, LinePoints lines) {
+    core_.SetText(std::move(text), std::move(lines));
     ShowNewText();
 }
 

@@ -35,9 +35,9 @@ class TextView : public QAbstractScrollArea {
     // The most bytes the text may grow to by editing (TextBuffer::Capacity()).
     void SetCapacity(qsizetype capacity) { core_.SetCapacity(capacity); }
     // Replaces the text (line breaks normalised to CR LF); caret at 0, no undo history.
-    // With lineStarts, as TextBuffer::SetText takes them.
-    void SetText(const QByteArray& text, std::vector<qsizetype> lineStarts = {});
-    void SetText(std::shared_ptr<const PagedText> text, std::vector<qsizetype> lineStarts);
+    // With the lines, as TextBuffer::SetText takes them.
+    void SetText(const QByteArray& text, LinePoints lines = {});
+    void SetText(std::shared_ptr<const PagedText> text, LinePoints lines);
     // The encoding whose buffer form the text is in: how it is drawn, how the caret moves
     // and how text from outside enters. Windows-1252 until set.
     void SetEncoding(TextEncoding::Encoding encoding);
