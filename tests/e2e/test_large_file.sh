@@ -12,13 +12,13 @@ fresh_config
 mkdir -p "$E2E_TMP/work"
 cd "$E2E_TMP/work"
 limit=$((1 << 30))
-# 1.2 GiB of LF lines, larger than the whole address space the editor may take: blocks of
-# numbered lines, each block headed by its own number.
+# 2.2 GB of LF lines, twice the whole address space the editor may take, and past the 2^31
+# positions that a 32-bit int counts: blocks of numbered lines, each headed by its number.
 python3 - <<'EOF'
 lines = b"".join(b"%06d host app: a request served in a few milliseconds, one more line of the "
                  b"log of a busy day on a busy machine\n" % i for i in range(8192))
 with open("big.log", "wb") as f:
-    for block in range(1280):
+    for block in range(2400):
         f.write(b"block %04d\n" % block)
         f.write(lines)
 EOF

@@ -27,6 +27,9 @@ E2E_PIDS+=($PID)
 WIN=$(wait_window big.log 60) || fail "no window for big.log"
 activate "$WIN"
 type_text "FIRST"
+# The keys are taken before the file is cut: a message that comes up meanwhile would take
+# the keys still on their way.
+sleep 1
 truncate -s 1000 big.log
 # The last screen is read from the file now: the editor finds it short and says so.
 keys ctrl+End
