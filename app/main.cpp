@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
         return AnswerCommandLine(line.Action,
                                  argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
     }
+    KeepAllocatorWithinAddressLimit();
     TApplication app(argc, argv);
     return app.Start([&app] { CreateQuilletForms(app); });
 }

@@ -1,5 +1,8 @@
 #include "platform/shell/Application.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <QFileInfo>
 #include <QSessionManager>
 #include <new>
@@ -38,6 +41,12 @@ QString ErrorBoxText(const QString& message) {
     // Compared as the code page's unsigned byte values: anything above '.' gets a full stop.
     if (message.back().unicode() > u'.') return message + u'.';
     return message;
+}
+
+void KeepAllocatorWithinAddressLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
 }
 
 TApplication::TApplication(int& argc, char** argv)

@@ -27,6 +27,10 @@ struct QtArguments {
 
 // The application object: owns the forms, runs the event loop with guarded dispatch and
 // shows the errors that escape a handler.
+// Under a limit on the process's address space, the allocator's own area for each thread
+// would reserve 64 MiB or more of it: the threads then share one. Call before any thread starts.
+void KeepAllocatorWithinAddressLimit();
+
 class TApplication : private detail::QtArguments, public QApplication {
   public:
     // argc and argv stay the caller's and must outlive the object.
