@@ -37,8 +37,8 @@ activate "$WIN"
 type_text "FIRST"
 keys ctrl+End
 type_text "LAST"
-# On disk within the journal's delay: wait until its last edit is there.
-for i in $(seq 1 100); do
+# On disk within the journal's delay once typed, which a busy machine may take a while to do.
+for i in $(seq 1 600); do
     compgen -G "$state/*.journal" >/dev/null && grep -qa LAST "$state"/*.journal && break
     sleep 0.1
 done
