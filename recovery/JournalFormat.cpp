@@ -264,10 +264,11 @@ class GapText {
 };
 
 bool ParseBaseFile(const char* p, const char* end, BaseFile& file) {
+    constexpr qsizetype kIdentityBytes = 32;  // size, time, inode, device
     if (end - p < 8) return false;
     const uint64_t n = GetU64(p);
     p += 8;
-    if (n > static_cast<uint64_t>(end - p) || end - p - static_cast<qsizetype>(n) != 4 * 8)
+    if (n > static_cast<uint64_t>(end - p) || end - p - static_cast<qsizetype>(n) != kIdentityBytes)
         return false;
     BaseFile read;
     read.path = DecodeFileName(QByteArrayView(p, static_cast<qsizetype>(n)));
@@ -401,6 +402,26 @@ bool ApplyEdit(const char* p, qsizetype size, GapText& text) {
     return true;
 }
 
+// A snapshot or a file record of `bytes`: the edits after it apply to what it holds.
+void StartAfresh(Replayed& out, qsizetype bytes) {
+    out.baseEdits.clear();
+    out.snapshotBytes = bytes;
+    out.editBytes = 0;
+    out.edits = 0;
+}
+
+// An edit record: applied to the text when the journal holds one, kept for the file's text
+// when the journal is on a file.
+bool ReplayEdit(const char* payload, qsizetype n, std::optional<GapText>& text, Replayed& out) {
+    const bool good = out.base ? ParseEdit(payload, n, out.baseEdits)
+                               : text.has_value() && ApplyEdit(payload, n, *text);
+    if (good) {
+        out.editBytes += n + kRecordOverhead;
+        ++out.edits;
+    }
+    return good;
+}
+
 }  // namespace
 
 QByteArray JournalHeader() { return QByteArray(kJournalMagic.data(), kJournalMagicSize); }
@@ -475,30 +496,17 @@ std::optional<Replayed> ReplayJournal(const QByteArray& bytes) {
         } else if (kind == kSnapshot) {
             text.emplace(QByteArray(payload, n));
             out.base.reset();
-            out.baseEdits.clear();
-            out.snapshotBytes = n + kRecordOverhead;
-            out.editBytes = 0;
-            out.edits = 0;
+            StartAfresh(out, n + kRecordOverhead);
         } else if (kind == kBaseFile) {
             BaseFile file;
             good = ParseBaseFile(payload, payload + n, file);
             if (good) {
                 text.reset();
                 out.base = file;
-                out.baseEdits.clear();
-                out.snapshotBytes = n + kRecordOverhead;
-                out.editBytes = 0;
-                out.edits = 0;
+                StartAfresh(out, n + kRecordOverhead);
             }
         } else if (kind == kEdit) {
-            if (out.base)
-                good = ParseEdit(payload, n, out.baseEdits);
-            else
-                good = text.has_value() && ApplyEdit(payload, n, *text);
-            if (good) {
-                out.editBytes += n + kRecordOverhead;
-                ++out.edits;
-            }
+            good = ReplayEdit(payload, n, text, out);
         } else {
             good = false;
         }

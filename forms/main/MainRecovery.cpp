@@ -74,6 +74,46 @@ qsizetype ApplyRecoveredEdits(TRichEdit& edit, const std::vector<recovery::TextE
     return applied;
 }
 
+// Asks whether to bring back the journal's text; for a journal on a file, first sees that the
+// file is still the one the edits were made to, and on Yes reads it into `baseText`. IDYES to
+// bring the text back, IDNO to go on to the next journal (this one removed, or kept aside when
+// its file is no longer there), anything else to stop.
+int AskToBringBack(QWidget* window, recovery::LeftJournal& journal, const QString& title,
+                   std::optional<DocumentText>& baseText) {
+    const recovery::Replayed& content = journal.Content();
+    // Edits of a text that is no longer there are not applied, and not lost either.
+    const auto refuse = [&] {
+        const QString kept = journal.KeepAside();
+        MessageBox(window, BaseGoneReport(title, content.base->path, kept), Application->Title(),
+                   MB_OK | MB_ICONWARNING);
+        return Application->Terminated() ? IDCANCEL : IDNO;
+    };
+    if (content.base && recovery::BaseFileOf(content.base->path) != *content.base) return refuse();
+    const int answer = MessageBox(window, RecoveryQuestion(title), QStringLiteral("Confirm"),
+                                  MB_YESNO | MB_ICONQUESTION);
+    // A run ended by a signal while the question was open answered nothing.
+    if (Application->Terminated()) return IDCANCEL;
+    if (answer == IDNO) {
+        journal.Remove();
+        return IDNO;
+    }
+    if (answer != IDYES || !content.base) return answer;
+    baseText = LoadBaseFile(*content.base);
+    return baseText ? IDYES : refuse();
+}
+
+// The file's text shown as Open shows it, then the journal's edits of it that fit it: the
+// edits that went in.
+std::vector<recovery::TextEdit> ShowEditedFile(TMainForm& form, DocumentText& text,
+                                               const std::vector<recovery::TextEdit>& edits) {
+    form.RichEdit->SetEncoding(text.encoding.encoding);
+    form.ShowDocumentText(text);
+    // Checked against the text as ranges of it first, so that none goes in that does not fit.
+    const qsizetype fit = recovery::ReplayOnText(form.RichEdit->TextShared(), edits).applied;
+    const qsizetype applied = ApplyRecoveredEdits(*form.RichEdit, edits, fit);
+    return {edits.begin(), edits.begin() + static_cast<std::ptrdiff_t>(applied)};
+}
+
 // The settings as a close query stores them, where no one may be there to see an error.
 template <class F>
 void StoreQuietly(F&& store) {
@@ -132,58 +172,19 @@ bool TMainForm::OfferRecoveredText() {
         const recovery::Replayed& content = journal->Content();
         const QString title =
             content.info.title.isEmpty() ? QStringLiteral("Noname.txt") : content.info.title;
-        // A journal on a file whose text is no longer there holds edits of nothing that is
-        // left: they are not applied, and the journal is kept aside rather than lost.
-        const auto refuse = [&] {
-            const QString kept = journal->KeepAside();
-            MessageBox(this, BaseGoneReport(title, content.base->path, kept), Application->Title(),
-                       MB_OK | MB_ICONWARNING);
-        };
-        if (content.base && recovery::BaseFileOf(content.base->path) != *content.base) {
-            refuse();
-            if (Application->Terminated()) return false;
-            continue;
-        }
-        const int answer = MessageBox(this, RecoveryQuestion(title), QStringLiteral("Confirm"),
-                                      MB_YESNO | MB_ICONQUESTION);
-        // A run ended by a signal while the question was open answered nothing.
-        if (Application->Terminated()) return false;
-        if (answer == IDNO) {
-            journal->Remove();
-            continue;
-        }
-        if (answer != IDYES) return false;
         std::optional<DocumentText> baseText;
-        if (content.base) {
-            baseText = LoadBaseFile(*content.base);
-            if (!baseText) {
-                refuse();
-                if (Application->Terminated()) return false;
-                continue;
-            }
-        }
-        if (baseText) {
-            // The file read as Open reads it, then the edits made to it.
-            RichEdit->SetEncoding(baseText->encoding.encoding);
-            ShowDocumentText(*baseText);
-            baseText.reset();
-        } else {
+        const int answer = AskToBringBack(this, *journal, title, baseText);
+        if (answer == IDNO) continue;
+        if (answer != IDYES) return false;
+        std::vector<recovery::TextEdit> edits;
+        if (baseText)
+            edits = ShowEditedFile(*this, *baseText, content.baseEdits);
+        else
             RichEdit->SetText(content.text);
-        }
         // As Open takes a document, in the encoding and breaks its file had, so that Save
         // writes them again.
         SetDocument(content.info.path, title, content.info.lineBreak, content.info.encoding);
         SetCaption(*this, content.info.caption.isEmpty() ? title : content.info.caption);
-        std::vector<recovery::TextEdit> edits;
-        if (content.base) {
-            // Checked against the text as ranges of it first, so that none goes in that does
-            // not fit it.
-            const qsizetype fit =
-                recovery::ReplayOnText(RichEdit->TextShared(), content.baseEdits).applied;
-            const qsizetype applied = ApplyRecoveredEdits(*RichEdit, content.baseEdits, fit);
-            edits.assign(content.baseEdits.begin(),
-                         content.baseEdits.begin() + static_cast<std::ptrdiff_t>(applied));
-        }
         DocModified = 1;
         // The text goes on in a journal of this copy's, which takes the old one's place.
         if (content.base)
