@@ -34,8 +34,8 @@ QString BaseGoneReport(const QString& title, const QString& path, const QString&
                " were kept, but the text they were made to is no longer there: the file\n") +
            path +
            QStringLiteral(
-               "\nhas been changed or removed since. The changes were not applied; they are "
-               "kept in\n") +
+               "\nhas been changed or removed since. The changes were not applied; they have been "
+               "kept as\n") +
            kept;
 }
 

@@ -127,7 +127,7 @@ QString BaseGone(const QString& title, const QString& path, const QString& kept)
            path +
            QStringLiteral(
                "\nhas been changed or removed since. The changes were not applied; "
-               "they are kept in\n") +
+               "they have been kept as\n") +
            kept;
 }
 
