@@ -642,7 +642,8 @@ class RecoveryJournalTest : public QObject {
                                                {beforePage - 3, 14, "-"}}
                                       << 3;
         Edits typed;
-        for (int i = 0; i < 300; ++i) typed.push_back({middle + i, 0, QByteArray(1, 'a' + i % 26)});
+        for (int i = 0; i < 300; ++i)
+            typed.push_back({middle + i, 0, QByteArray(1, static_cast<char>('a' + i % 26))});
         for (int i = 0; i < 40; ++i) typed.push_back({middle + 299 - i, 1, ""});
         QTest::newRow("typed and backspaced") << typed << int(typed.size());
         QTest::newRow("splitting a break ends them")
@@ -668,7 +669,8 @@ class RecoveryJournalTest : public QObject {
         QVERIFY(!writer.WantsCompaction());
         writer.Flush();
         const QByteArray journal = BytesOf(writer.Path());
-        QVERIFY2(journal.size() < 64 * 1024, qPrintable(QString::number(journal.size())));
+        QVERIFY2(journal.size() < qsizetype{64} * 1024,
+                 qPrintable(QString::number(journal.size())));
         const std::optional<recovery::Replayed> r = recovery::ReplayJournal(journal);
         QVERIFY(r);
         QVERIFY(r->base);
