@@ -64,6 +64,7 @@ bool EnsureJournalFolder(const QString& folder) {
 
 QString JournalSuffix() { return QStringLiteral(".journal"); }
 QString TempSuffix() { return QStringLiteral(".tmp"); }
+QString KeptSuffix() { return QStringLiteral(".kept"); }
 
 LeftJournal::LeftJournal(QString path, int fd, Replayed content)
     : path_(std::move(path)), fd_(fd), content_(std::move(content)) {}
@@ -77,6 +78,16 @@ void LeftJournal::Remove() {
     ::unlink(QFile::encodeName(path_).constData());
     ::close(fd_);
     fd_ = -1;
+}
+
+QString LeftJournal::KeepAside() {
+    if (fd_ < 0) return path_;
+    const QString kept = path_ + KeptSuffix();
+    const bool renamed =
+        ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(kept).constData()) == 0;
+    ::close(fd_);
+    fd_ = -1;
+    return renamed ? kept : path_;
 }
 
 std::vector<std::unique_ptr<LeftJournal>> FindLeftJournals(const QString& folder) {

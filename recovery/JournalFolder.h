@@ -17,6 +17,7 @@ bool EnsureJournalFolder(const QString& folder);
 
 QString JournalSuffix();  // ".journal"
 QString TempSuffix();     // ".tmp", after the journal's name while it is being written
+QString KeptSuffix();     // ".kept", after the name of a journal that cannot be brought back
 
 // A journal that no running copy holds. It stays locked, so no other copy offers it, until it
 // is removed, taken over by a new journal (JournalWriter::Begin with its path) or dropped.
@@ -30,6 +31,9 @@ class LeftJournal {
     const QString& Path() const { return path_; }
     const Replayed& Content() const { return content_; }
     void Remove();
+    // Renames the journal aside, where no copy offers it again but it is not lost, and gives
+    // its new path (its old one if it cannot be renamed).
+    QString KeepAside();
 
   private:
     QString path_;

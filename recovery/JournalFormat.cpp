@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kDocument = 'M';
 constexpr char kSnapshot = 'S';
+constexpr char kBaseFile = 'F';
 constexpr char kEdit = 'E';
 
 // CRC-32 (the polynomial of zlib and PNG), by tables eight bytes a step where the processor
@@ -262,6 +263,128 @@ class GapText {
     qsizetype gap_ = 0;
 };
 
+bool ParseBaseFile(const char* p, const char* end, BaseFile& file) {
+    constexpr qsizetype kIdentityBytes = 32;  // size, time, inode, device
+    if (end - p < 8) return false;
+    const uint64_t n = GetU64(p);
+    p += 8;
+    if (n > static_cast<uint64_t>(end - p) || end - p - static_cast<qsizetype>(n) != kIdentityBytes)
+        return false;
+    BaseFile read;
+    read.path = DecodeFileName(QByteArrayView(p, static_cast<qsizetype>(n)));
+    p += n;
+    read.size = static_cast<qint64>(GetU64(p));
+    read.mtimeNs = static_cast<qint64>(GetU64(p + 8));
+    read.inode = GetU64(p + 16);
+    read.device = GetU64(p + 24);
+    if (read.size < 0) return false;
+    file = read;
+    return true;
+}
+
+// An edit of a text this journal does not hold: only its own bounds are checked here.
+bool ParseEdit(const char* p, qsizetype size, std::vector<TextEdit>& edits) {
+    constexpr uint64_t kLargest = uint64_t{1} << 62;
+    if (size < 16) return false;
+    const uint64_t pos = GetU64(p);
+    const uint64_t removed = GetU64(p + 8);
+    if (pos > kLargest || removed > kLargest) return false;
+    edits.push_back({static_cast<qsizetype>(pos), static_cast<qsizetype>(removed),
+                     QByteArray(p + 16, size - 16)});
+    return true;
+}
+
+// A text as ranges of the one it was made from and of what was inserted, for the edits of a
+// journal on a file: they cost their own bytes and a range each, never a copy of the text.
+// The range last found is remembered, so that edits close together, as typing makes them,
+// look only at the ranges between them.
+class RangedText {
+  public:
+    explicit RangedText(SharedText base) : text_(std::move(base)) {
+        std::erase_if(text_.ranges, [](const SharedText::Range& r) { return r.size <= 0; });
+        size_ = text_.Size();
+    }
+
+    qsizetype Size() const { return size_; }
+
+    char At(qsizetype pos) {
+        qsizetype start = 0;
+        const SharedText::Range& r = text_.ranges[Find(pos, start)];
+        const qsizetype at = r.from + pos - start;
+        if (r.array != SharedText::kPaged) return text_.arrays[static_cast<size_t>(r.array)][at];
+        char c = 0;
+        text_.paged->CopyTo(at, 1, &c);
+        return c;
+    }
+
+    void Replace(qsizetype pos, qsizetype removed, const QByteArray& inserted) {
+        const size_t from = SplitAt(pos);
+        const size_t to = SplitAt(pos + removed);
+        auto& ranges = text_.ranges;
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(from),
+                     ranges.begin() + static_cast<std::ptrdiff_t>(to));
+        if (!inserted.isEmpty()) {
+            text_.arrays.push_back(inserted);
+            ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(from),
+                          {static_cast<qsizetype>(text_.arrays.size() - 1), 0, inserted.size()});
+        }
+        size_ += inserted.size() - removed;
+        found_ = from;
+        foundStart_ = pos;
+    }
+
+    SharedText Take() { return std::move(text_); }
+
+  private:
+    // The range that holds pos, 0 <= pos < Size(), and where it starts.
+    size_t Find(qsizetype pos, qsizetype& start) {
+        const auto& ranges = text_.ranges;
+        size_t i = found_;
+        qsizetype s = foundStart_;
+        while (pos < s) s -= ranges[--i].size;
+        while (pos >= s + ranges[i].size) s += ranges[i++].size;
+        found_ = i;
+        foundStart_ = s;
+        start = s;
+        return i;
+    }
+
+    // The index of the range that starts at pos, splitting the one that holds it if need be.
+    size_t SplitAt(qsizetype pos) {
+        if (pos == size_) {
+            found_ = text_.ranges.size();
+            foundStart_ = size_;
+            return found_;
+        }
+        qsizetype start = 0;
+        const size_t i = Find(pos, start);
+        if (start == pos) return i;
+        SharedText::Range tail = text_.ranges[i];
+        const qsizetype head = pos - start;
+        text_.ranges[i].size = head;
+        tail.from += head;
+        tail.size -= head;
+        text_.ranges.insert(text_.ranges.begin() + static_cast<std::ptrdiff_t>(i + 1), tail);
+        found_ = i + 1;
+        foundStart_ = pos;
+        return found_;
+    }
+
+    SharedText text_;
+    qsizetype size_ = 0;
+    size_t found_ = 0;
+    qsizetype foundStart_ = 0;
+};
+
+// Whether an edit keeps within the ranged text and splits no CR LF, as ApplyEdit asks below.
+bool Fits(RangedText& text, qsizetype pos, qsizetype removed) {
+    if (pos < 0 || removed < 0 || pos > text.Size() || removed > text.Size() - pos) return false;
+    const auto splits = [&text](qsizetype q) {
+        return q > 0 && q < text.Size() && text.At(q - 1) == '\r' && text.At(q) == '\n';
+    };
+    return !splits(pos) && !splits(pos + removed);
+}
+
 // An edit that keeps within the text and never splits a CR LF, as the editor's edits do.
 bool ApplyEdit(const char* p, qsizetype size, GapText& text) {
     if (size < 16) return false;
@@ -277,6 +400,26 @@ bool ApplyEdit(const char* p, qsizetype size, GapText& text) {
     if (splits(at) || splits(to)) return false;
     text.Replace(at, to - at, p + 16, size - 16);
     return true;
+}
+
+// A snapshot or a file record of `bytes`: the edits after it apply to what it holds.
+void StartAfresh(Replayed& out, qsizetype bytes) {
+    out.baseEdits.clear();
+    out.snapshotBytes = bytes;
+    out.editBytes = 0;
+    out.edits = 0;
+}
+
+// An edit record: applied to the text when the journal holds one, kept for the file's text
+// when the journal is on a file.
+bool ReplayEdit(const char* payload, qsizetype n, std::optional<GapText>& text, Replayed& out) {
+    const bool good = out.base ? ParseEdit(payload, n, out.baseEdits)
+                               : text.has_value() && ApplyEdit(payload, n, *text);
+    if (good) {
+        out.editBytes += n + kRecordOverhead;
+        ++out.edits;
+    }
+    return good;
 }
 
 }  // namespace
@@ -315,6 +458,16 @@ QByteArray SnapshotParts::Tail() const {
     return out;
 }
 
+QByteArray BaseFileRecord(const BaseFile& file) {
+    QByteArray payload;
+    PutText(payload, file.path);
+    PutU64(payload, static_cast<uint64_t>(file.size));
+    PutU64(payload, static_cast<uint64_t>(file.mtimeNs));
+    PutU64(payload, file.inode);
+    PutU64(payload, file.device);
+    return Record(kBaseFile, payload);
+}
+
 QByteArray EditRecord(qsizetype position, qsizetype removed, const QByteArray& inserted) {
     QByteArray head;
     PutU64(head, static_cast<uint64_t>(position));
@@ -342,15 +495,18 @@ std::optional<Replayed> ReplayJournal(const QByteArray& bytes) {
             good = ParseDocument(payload, payload + n, out.info);
         } else if (kind == kSnapshot) {
             text.emplace(QByteArray(payload, n));
-            out.snapshotBytes = n + kRecordOverhead;
-            out.editBytes = 0;
-            out.edits = 0;
-        } else if (kind == kEdit) {
-            good = text.has_value() && ApplyEdit(payload, n, *text);
+            out.base.reset();
+            StartAfresh(out, n + kRecordOverhead);
+        } else if (kind == kBaseFile) {
+            BaseFile file;
+            good = ParseBaseFile(payload, payload + n, file);
             if (good) {
-                out.editBytes += n + kRecordOverhead;
-                ++out.edits;
+                text.reset();
+                out.base = file;
+                StartAfresh(out, n + kRecordOverhead);
             }
+        } else if (kind == kEdit) {
+            good = ReplayEdit(payload, n, text, out);
         } else {
             good = false;
         }
@@ -358,8 +514,21 @@ std::optional<Replayed> ReplayJournal(const QByteArray& bytes) {
         p += n + kRecordOverhead;
         out.validBytes = p - begin;
     }
+    if (out.base) return out;
     if (!text) return std::nullopt;
     out.text = text->Text();
+    return out;
+}
+
+RebuiltText ReplayOnText(SharedText base, const std::vector<TextEdit>& edits) {
+    RangedText text(std::move(base));
+    RebuiltText out;
+    for (const TextEdit& e : edits) {
+        if (!Fits(text, e.position, e.removed)) break;
+        text.Replace(e.position, e.removed, e.inserted);
+        ++out.applied;
+    }
+    out.text = text.Take();
     return out;
 }
 

@@ -63,10 +63,24 @@ JournalWriter::~JournalWriter() {
 
 void JournalWriter::Begin(SharedText text, const DocumentInfo& info, const QString& replacing) {
     active_ = true;
+    onFile_ = false;
     snapshotBytes_ = text.Size() + kRecordOverhead;
     editBytes_ = 0;
     edits_ = 0;
     Enqueue({Item::Kind::Begin, 0, 0, {}, std::move(text), info, replacing});
+}
+
+void JournalWriter::BeginOnFile(const BaseFile& file, const DocumentInfo& info,
+                                std::vector<TextEdit> edits, const QString& replacing) {
+    active_ = true;
+    onFile_ = true;
+    snapshotBytes_ = BaseFileRecord(file).size();
+    editBytes_ = 0;
+    edits_ = 0;
+    Item item{Item::Kind::Begin, 0, 0, {}, {}, info, replacing};
+    item.base = file;
+    item.edits = std::move(edits);
+    Enqueue(std::move(item));
 }
 
 void JournalWriter::Edit(qsizetype position, qsizetype removed, const QByteArray& inserted) {
@@ -78,12 +92,13 @@ void JournalWriter::Edit(qsizetype position, qsizetype removed, const QByteArray
 }
 
 bool JournalWriter::WantsCompaction() const {
-    return active_ && (editBytes_ > std::max(snapshotBytes_.load(), kMinCompactionBytes) ||
-                       edits_ > kMaxEdits);
+    return active_ && !onFile_ &&
+           (editBytes_ > std::max(snapshotBytes_.load(), kMinCompactionBytes) ||
+            edits_ > kMaxEdits);
 }
 
 void JournalWriter::Compact(SharedText text) {
-    if (!active_) return;
+    if (!active_ || onFile_) return;
     snapshotBytes_ = text.Size() + kRecordOverhead;
     editBytes_ = 0;
     edits_ = 0;
@@ -256,7 +271,15 @@ void JournalWriter::WriteFresh(const Item& item) {
     ::flock(fd, LOCK_EX | LOCK_NB);
     QByteArray head = JournalHeader();
     head += DocumentRecord(info_);
-    const bool ok = WriteAll(fd, head) && WriteSnapshot(fd, item.text) && ::fdatasync(fd) == 0 &&
+    qint64 bytes = head.size() + item.text.Size() + kRecordOverhead;
+    if (item.base) {
+        // The file stands for the text: its record, then the edits made to it so far.
+        head += BaseFileRecord(*item.base);
+        for (const TextEdit& e : item.edits) head += EditRecord(e.position, e.removed, e.inserted);
+        bytes = head.size();
+    }
+    const bool ok = WriteAll(fd, head) && (item.base || WriteSnapshot(fd, item.text)) &&
+                    ::fdatasync(fd) == 0 &&
                     ::rename(tempName.constData(), QFile::encodeName(target).constData()) == 0;
     if (!ok) {
         ::unlink(tempName.constData());
@@ -268,7 +291,7 @@ void JournalWriter::WriteFresh(const Item& item) {
     // A journal of another document is done with now that this one has taken over.
     CloseJournal(target);
     fd_ = fd;
-    fileBytes_ = head.size() + item.text.Size() + kRecordOverhead;
+    fileBytes_ = bytes;
     std::lock_guard lock(mutex_);
     path_ = target;
 }

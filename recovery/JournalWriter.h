@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,11 @@ class JournalWriter {
     void Begin(const QByteArray& text, const DocumentInfo& info, const QString& replacing = {}) {
         Begin(SharedText::Of(text), info, replacing);
     }
+    // Starts a journal on the file the text was read from, as Begin does: the file's record
+    // and these edits of its text, no copy of it. Such a journal is never compacted, as there
+    // is no text of its own to write again; its edits go on after it.
+    void BeginOnFile(const BaseFile& file, const DocumentInfo& info, std::vector<TextEdit> edits,
+                     const QString& replacing = {});
     // The text changed at `position`: `removed` characters gave way to `inserted`.
     void Edit(qsizetype position, qsizetype removed, const QByteArray& inserted);
     // True when the edits have outgrown the snapshot: time for Compact().
@@ -71,6 +77,8 @@ class JournalWriter {
         DocumentInfo info;
         QString replacing;
         bool compaction = false;
+        std::optional<BaseFile> base{};  // in place of the snapshot
+        std::vector<TextEdit> edits{};   // and the edits of its text so far
     };
 
     void Enqueue(Item item);
@@ -89,6 +97,7 @@ class JournalWriter {
     const QString folder_;
     const std::chrono::milliseconds delay_;
     bool active_ = false;  // the editor's view: a journal has begun and not been discarded
+    bool onFile_ = false;  // ... and it is on a file
     std::atomic<qsizetype> snapshotBytes_{0};
     std::atomic<qsizetype> editBytes_{0};
     qsizetype edits_ = 0;

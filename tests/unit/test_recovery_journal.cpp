@@ -1,9 +1,13 @@
 // The recovery journal: its records replayed (whole, cut off, damaged, compacted), the writer's
 // file on disk (mode, lock, compaction, removal), and the main window bringing the text back
-// at start, also when the document's file changed or is gone.
+// at start, also when the document's file changed or is gone; a journal on the file a text is
+// read from in pages, replayed onto that file and refused when the file is no longer the same.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +17,11 @@
 #include <memory>
 
 #include "forms/main/Stringslib.h"
+#include "platform/PagedText.h"
 #include "platform/SharedText.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/files/FileNames.h"
+#include "recovery/BaseFile.h"
 #include "recovery/JournalFolder.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalWriter.h"
@@ -26,6 +32,9 @@
 #include "tests/support/TestMain.h"
 
 using recovery::DocumentInfo;
+using recovery::TextEdit;
+using Edits = std::vector<TextEdit>;
+Q_DECLARE_METATYPE(Edits)
 
 namespace {
 
@@ -82,6 +91,44 @@ QByteArray FileBytes(const QString& text, TextEncoding::Encoding encoding, bool 
         }
     }
     return {};
+}
+
+// Numbered lines with LF breaks, about `size` bytes: the text read from them, with CR LF
+// breaks, is longer than the file, so its positions are not the file's.
+QByteArray NumberedLines(qsizetype size) {
+    QByteArray out;
+    out.reserve(size + 64);
+    for (int i = 0; out.size() < size; ++i) out += "line " + QByteArray::number(i) + " of many\n";
+    return out;
+}
+
+// The file's text read in pages, as one range of it.
+SharedText PagedTextOf(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    PagedText::Index index;
+    SharedText text;
+    text.paged = PagedText::Open(fd, 0, index);
+    if (text.paged) text.ranges.push_back({SharedText::kPaged, 0, text.paged->Size()});
+    return text;
+}
+
+// The text with the edits applied in order, plainly.
+QByteArray Edited(QByteArray text, const Edits& edits) {
+    for (const TextEdit& e : edits) text.replace(e.position, e.removed, e.inserted);
+    return text;
+}
+
+QString BaseGone(const QString& title, const QString& path, const QString& kept) {
+    return QStringLiteral("Quillet did not close normally, and the unsaved changes to ") + title +
+           QStringLiteral(
+               " were kept, but the text they were made to is no longer there: the "
+               "file\n") +
+           path +
+           QStringLiteral(
+               "\nhas been changed or removed since. The changes were not applied; "
+               "they have been kept as\n") +
+           kept;
 }
 
 QString Question(const QString& title) {
@@ -570,6 +617,219 @@ class RecoveryJournalTest : public QObject {
                  FileBytes(text + QStringLiteral("at the end\n"), e, mark, lineBreak.constData()));
         forms.main->Journal().Flush();
         QCOMPARE(JournalsIn(Folder()), QStringList());
+        DocModified = 0;
+    }
+
+    // A journal on a file, as the writer keeps it: the file's record and the edits alone, no
+    // copy of the text, and the edits replayed onto the file's text read in pages give the
+    // text they made, wherever they fall; the first one that does not fit ends them.
+    void fileJournalReplays_data() {
+        QTest::addColumn<Edits>("edits");
+        QTest::addColumn<int>("fitting");  // how many of them fit
+        const QByteArray text =
+            QByteArray(NumberedLines(5 * PagedText::kPage / 2)).replace("\n", "\r\n");
+        const qsizetype n = text.size();
+        const qsizetype middle = text.indexOf('\n', n / 2) + 1;  // a line's start
+        const qsizetype beforePage = text.lastIndexOf('\n', PagedText::kPage - 100) + 1;
+        const qsizetype afterPages = text.indexOf('\n', 2 * PagedText::kPage + 100) + 1;
+        QTest::newRow("at the start") << Edits{{0, 0, "First "}, {6, 1, "L"}, {0, 5, ""}} << 3;
+        QTest::newRow("in the middle")
+            << Edits{{middle, 0, "typed"}, {middle + 5, 0, " more\r\n"}, {middle + 2, 4, ""}} << 3;
+        QTest::newRow("at the end")
+            << Edits{{n, 0, "end\r\n"}, {n - 2, 2, ""}, {n - 2, 3, "END"}} << 3;
+        QTest::newRow("across pages") << Edits{{beforePage, afterPages - beforePage, "joined\r\n"},
+                                               {beforePage + 8, 0, "after"},
+                                               {beforePage - 3, 14, "-"}}
+                                      << 3;
+        Edits typed;
+        for (int i = 0; i < 300; ++i)
+            typed.push_back({middle + i, 0, QByteArray(1, static_cast<char>('a' + i % 26))});
+        for (int i = 0; i < 40; ++i) typed.push_back({middle + 299 - i, 1, ""});
+        QTest::newRow("typed and backspaced") << typed << int(typed.size());
+        QTest::newRow("splitting a break ends them")
+            << Edits{{0, 0, "ok"}, {middle + 1, 0, "x"}, {0, 0, "never"}} << 1;
+        QTest::newRow("past the end ends them")
+            << Edits{{middle, 1, ""}, {n, 0, "x"}, {0, 0, "never"}} << 1;
+    }
+
+    void fileJournalReplays() {
+        QFETCH(Edits, edits);
+        QFETCH(int, fitting);
+        const QString file = Path(QStringLiteral("large.log"));
+        const QByteArray bytes = NumberedLines(5 * PagedText::kPage / 2);
+        WriteBytes(file, bytes);
+        const std::optional<recovery::BaseFile> base = recovery::BaseFileOf(file);
+        QVERIFY(base);
+        QCOMPARE(base->size, bytes.size());
+        recovery::JournalWriter writer(Folder(), std::chrono::milliseconds(5));
+        writer.BeginOnFile(*base, Document(file), {edits.front()});
+        for (size_t i = 1; i < edits.size(); ++i)
+            writer.Edit(edits[i].position, edits[i].removed, edits[i].inserted);
+        // However many edits, a journal on a file is never rewritten with its text.
+        QVERIFY(!writer.WantsCompaction());
+        writer.Flush();
+        const QByteArray journal = BytesOf(writer.Path());
+        QVERIFY2(journal.size() < qsizetype{64} * 1024,
+                 qPrintable(QString::number(journal.size())));
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(journal);
+        QVERIFY(r);
+        QVERIFY(r->base);
+        QCOMPARE(*r->base, *base);
+        QCOMPARE(r->info, Document(file));
+        QVERIFY(r->text.isEmpty());
+        const recovery::RebuiltText rebuilt =
+            recovery::ReplayOnText(PagedTextOf(file), r->baseEdits);
+        QCOMPARE(rebuilt.applied == qsizetype(r->baseEdits.size()), fitting == int(edits.size()));
+        const QByteArray expected = Edited(QByteArray(bytes).replace("\n", "\r\n"),
+                                           Edits(edits.begin(), edits.begin() + fitting));
+        const QByteArray got = rebuilt.text.Joined();
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
+        writer.Discard();
+        writer.Flush();
+    }
+
+    // A file record read back as it was written, its path's bytes exactly; a file record cut
+    // off or damaged leaves nothing to bring back, and a snapshot after it is the text again.
+    void fileRecordReplays_data() {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<bool>("onFile");
+        QTest::addColumn<int>("edits");
+        const recovery::BaseFile base{DecodeFileName("/d/caf\xE9.log"), 1LL << 40,
+                                      1'700'000'000'123'456'789LL, 1234567, 66306};
+        const QByteArray head =
+            recovery::JournalHeader() + recovery::DocumentRecord(Document(base.path));
+        const QByteArray file = recovery::BaseFileRecord(base);
+        const QByteArray edits = Edit(5, 0, "x") + Edit(0, 1, "");
+        QTest::newRow("file and edits") << head + file + edits << true << 2;
+        QTest::newRow("last edit cut off") << (head + file + edits).chopped(1) << true << 1;
+        QTest::newRow("file record cut off") << head + file.chopped(1) << false << -1;
+        QByteArray damaged = file;
+        damaged[12] = char(damaged[12] ^ 1);
+        QTest::newRow("file record damaged") << head + damaged + edits << false << -1;
+        QTest::newRow("a snapshot after it")
+            << head + file + edits + recovery::SnapshotRecord("abc") + Edit(3, 0, "d") << false
+            << 1;
+    }
+
+    void fileRecordReplays() {
+        QFETCH(QByteArray, journal);
+        QFETCH(bool, onFile);
+        QFETCH(int, edits);
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(journal);
+        QCOMPARE(r.has_value(), edits >= 0);
+        if (!r) return;
+        QCOMPARE(r->base.has_value(), onFile);
+        QCOMPARE(r->edits, edits);
+        if (onFile) {
+            QCOMPARE(EncodeFileName(r->base->path), QByteArray("/d/caf\xE9.log"));
+            QCOMPARE(r->base->size, 1LL << 40);
+            QCOMPARE(r->base->mtimeNs, 1'700'000'000'123'456'789LL);
+            QCOMPARE(r->base->inode, 1234567u);
+            QCOMPARE(r->base->device, 66306u);
+            QCOMPARE(qsizetype(r->baseEdits.size()), qsizetype(edits));
+        } else {
+            QCOMPARE(r->text, QByteArray("abcd"));
+        }
+    }
+
+    // A journal a killed copy left on a file: while the file is the one the edits were made
+    // to, Yes brings back the file's text with the edits, Save writes it in the file's form and
+    // the journal goes on, on the file. A file changed or gone is said so, the edits are not
+    // applied, the journal is kept aside, and the other journals are offered all the same.
+    void bringsBackTextOnFile_data() {
+        QTest::addColumn<QString>("afterwards");
+        QTest::newRow("file unchanged") << QString();
+        QTest::newRow("file rewritten") << QStringLiteral("rewrite");
+        QTest::newRow("file touched") << QStringLiteral("touch");
+        QTest::newRow("file replaced by a copy") << QStringLiteral("copy");
+        QTest::newRow("file deleted") << QStringLiteral("delete");
+    }
+
+    void bringsBackTextOnFile() {
+        QFETCH(QString, afterwards);
+        const QString file = Path(QStringLiteral("big.log"));
+        const QByteArray bytes = "alpha\nbeta\ngamma\n";
+        WriteBytes(file, bytes);
+        const std::optional<recovery::BaseFile> base = recovery::BaseFileOf(file);
+        QVERIFY(base);
+        const Edits edits{{0, 0, "Top\r\n"}, {12, 4, "BETA"}, {25, 0, "end"}};
+        const QByteArray expected = Edited(QByteArray(bytes).replace("\n", "\r\n"), edits);
+        QVERIFY(recovery::EnsureJournalFolder(Folder()));
+        QByteArray journal = recovery::JournalHeader() + recovery::DocumentRecord(Document(file)) +
+                             recovery::BaseFileRecord(*base);
+        for (const TextEdit& e : edits) journal += Edit(e.position, e.removed, e.inserted);
+        const QString left = Folder() + QStringLiteral("/left.journal");
+        WriteBytes(left, journal);
+        // Another document's journal, older, to be offered after it.
+        const QString other = Folder() + QStringLiteral("/other.journal");
+        WriteBytes(other, recovery::JournalHeader() +
+                              recovery::DocumentRecord(Document(Path(QStringLiteral("o.txt")))) +
+                              recovery::SnapshotRecord("other\r\n"));
+        QFile older(other);
+        QVERIFY(older.open(QIODevice::ReadWrite));
+        QVERIFY(older.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                  QFileDevice::FileModificationTime));
+        older.close();
+        if (afterwards == u"rewrite") WriteBytes(file, "alpha\nBETA\ngamma\n");
+        if (afterwards == u"touch") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                  QFileDevice::FileModificationTime));
+        }
+        if (afterwards == u"copy") {
+            const QString copy = file + QStringLiteral(".copy");
+            QVERIFY(QFile::copy(file, copy));
+            QVERIFY(::rename(QFile::encodeName(copy).constData(),
+                             QFile::encodeName(file).constData()) == 0);
+        }
+        if (afterwards == u"delete") QVERIFY(QFile::remove(file));
+        const QByteArray onDisk = BytesOf(file);
+
+        ScriptedSeam seam;
+        if (afterwards.isEmpty()) {
+            seam.ExpectMessageBox(Question(QStringLiteral("big.log")), QStringLiteral("Confirm"),
+                                  kQuestionStyle, IDYES);
+        } else {
+            seam.ExpectMessageBox(
+                BaseGone(QStringLiteral("big.log"), file, left + recovery::KeptSuffix()),
+                QStringLiteral("Quillet"), MB_OK | MB_ICONWARNING, IDOK);
+            seam.ExpectMessageBox(Question(QStringLiteral("o.txt")), QStringLiteral("Confirm"),
+                                  kQuestionStyle, IDYES);
+        }
+        QuilletForms forms;
+        TMainForm& main = *forms.main;
+        QVERIFY2(seam.Done(), qPrintable(seam.Report()));
+        QCOMPARE(DocModified, 1);
+        // The other journal waits for the next start when this one's text came back.
+        QCOMPARE(recovery::FindLeftJournals(Folder()).size(), afterwards.isEmpty() ? 1u : 0u);
+        if (!afterwards.isEmpty()) {
+            // Nothing of the changes went into any text; the journal is as it was, aside.
+            QCOMPARE(main.RichEdit->Text(), QByteArray("other\r\n"));
+            QCOMPARE(BytesOf(file), onDisk);
+            QCOMPARE(BytesOf(left + recovery::KeptSuffix()), journal);
+            QVERIFY(!QFileInfo::exists(left));
+            DocModified = 0;
+            return;
+        }
+        QCOMPARE(main.RichEdit->Text(), expected);
+        QCOMPARE(DocPath, file);
+        QCOMPARE(main.windowTitle(), QStringLiteral("big.log"));
+        // This copy's journal took the old one's place, on the same file with the same edits.
+        main.Journal().Flush();
+        QCOMPARE(main.Journal().Path(), left);
+        const std::optional<recovery::Replayed> r = recovery::ReplayJournal(BytesOf(left));
+        QVERIFY(r && r->base);
+        QCOMPARE(*r->base, *base);
+        QCOMPARE(recovery::ReplayOnText(SharedText::Of(QByteArray(bytes).replace("\n", "\r\n")),
+                                        r->baseEdits)
+                     .text.Joined(),
+                 expected);
+        main.OnSaveClick();
+        QCOMPARE(BytesOf(file), QByteArray(expected).replace("\r\n", "\n"));
+        main.Journal().Flush();
+        QCOMPARE(JournalsIn(Folder()), QStringList{QStringLiteral("other.journal")});
         DocModified = 0;
     }
 
