@@ -12,7 +12,6 @@
 #include "recovery/JournalWriter.h"
 
 #include <QTimer>
-#include <climits>
 #include <optional>
 #include <utility>
 
@@ -62,11 +61,10 @@ qsizetype ApplyRecoveredEdits(TRichEdit& edit, const std::vector<recovery::TextE
     qsizetype applied = 0;
     for (; applied < count; ++applied) {
         const recovery::TextEdit& e = edits[static_cast<size_t>(applied)];
-        if (e.position > INT_MAX - e.removed) break;
         const QString inserted = TextRules::ForDisplay(e.inserted, encoding);
         if (TextRules::FromOutside(inserted, encoding) != e.inserted) break;
-        edit.SetSelStart(static_cast<int>(e.position));
-        edit.SetSelLength(static_cast<int>(e.removed));
+        edit.SetSelStart(e.position);
+        edit.SetSelLength(e.removed);
         if (edit.SelStart() != e.position || edit.SelLength() != e.removed) break;
         edit.SetSelText(inserted);
     }

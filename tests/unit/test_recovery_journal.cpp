@@ -108,7 +108,7 @@ SharedText PagedTextOf(const QString& path) {
     if (fd < 0) return {};
     PagedText::Index index;
     SharedText text;
-    text.paged = PagedText::Open(fd, 0, index);
+    text.paged = PagedText::Open(fd, 0, QFileInfo(path).size(), PagedText::Form::Bytes, index);
     if (text.paged) text.ranges.push_back({SharedText::kPaged, 0, text.paged->Size()});
     return text;
 }
