@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,6 +22,7 @@
 #include "platform/files/FileContent.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/ReadAt.h"
 #include "platform/files/UniqueFd.h"
 
 namespace {
@@ -47,16 +47,9 @@ constexpr qsizetype kReadParts = 4;
 // Reads [from, to) of the file to data + from; returns where the bytes read end, short of `to`
 // where the file ends, or -1 on a read error.
 qsizetype ReadRange(int fd, char* data, qsizetype from, qsizetype to) {
-    while (from < to) {
-        const ssize_t n = ::pread(fd, data + from, static_cast<size_t>(to - from), from);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        from += n;
-    }
-    return from;
+    if (from >= to) return from;
+    const qsizetype n = ReadAt(fd, data + from, to - from, from);
+    return n < 0 ? -1 : from + n;
 }
 
 // Reads the first `size` bytes of the file to data in parts, each on a thread of its own: the

@@ -12,23 +12,9 @@
 #include <cstring>
 
 #include "platform/Utf16Transcode.h"
+#include "platform/files/ReadAt.h"
 
 namespace {
-
-// Reads up to n bytes at `at`; returns how many (fewer at the file's end), or -1 on an error.
-qsizetype ReadAt(int fd, char* dst, qsizetype n, qint64 at) {
-    qsizetype got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, dst + got, static_cast<size_t>(n - got), at + got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (r == 0) break;
-        got += r;
-    }
-    return got;
-}
 
 // The code unit at p of UTF-16 in the given order.
 char16_t UnitAt(const char* p, bool bigEndian) {
