@@ -156,14 +156,16 @@ size_t PagedText::PageOf(qsizetype pos) const {
     return static_cast<size_t>(after - pages_.begin()) - 1;
 }
 
-QByteArray PagedText::ReadPage(size_t page) const {
+void PagedText::ReadPage(size_t page, QByteArray& raw, QByteArray& bytes) const {
     const Page& p = pages_[page];
     const Page& next = pages_[page + 1];
     const auto rawSize = static_cast<qsizetype>(next.file - p.file);
     const qsizetype size = next.at - p.at;
-    QByteArray raw(rawSize, Qt::Uninitialized);
+    // Into the room of the page read before, as a page is read again and again while the text
+    // is gone through: fresh room would be cleared by the system for each page.
+    raw.resize(rawSize);
     qsizetype n = ReadAt(fd_, raw.data(), rawSize, p.file);
-    QByteArray bytes(std::max(size, MaxText(rawSize)), Qt::Uninitialized);
+    bytes.resize(std::max(size, MaxText(rawSize)));
     if (n < 0) n = 0;
     if (form_ != Form::Bytes) n -= n % 2;
     const qsizetype written = Decode(raw.constData(), n, bytes.data());
@@ -175,7 +177,6 @@ QByteArray PagedText::ReadPage(size_t page) const {
         NoteShortened();
     }
     bytes.truncate(size);
-    return bytes;
 }
 
 PagedText::Stretch PagedText::Span(qsizetype pos) const {
@@ -192,7 +193,7 @@ PagedText::Stretch PagedText::Span(qsizetype pos) const {
     const auto oldest = std::min_element(
         slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) { return a.used < b.used; });
     Slot& s = *oldest;
-    s.bytes = ReadPage(page);
+    ReadPage(page, raw_, s.bytes);
     s.from = pages_[page].at;
     s.page = page;
     s.used = clock_;
@@ -201,9 +202,11 @@ PagedText::Stretch PagedText::Span(qsizetype pos) const {
 }
 
 void PagedText::CopyTo(qsizetype pos, qsizetype n, char* dst) const {
+    QByteArray raw;
+    QByteArray bytes;
     while (n > 0) {
         const size_t page = PageOf(pos);
-        const QByteArray bytes = ReadPage(page);
+        ReadPage(page, raw, bytes);
         const qsizetype from = pos - pages_[page].at;
         const qsizetype take = std::min(n, bytes.size() - from);
         std::memcpy(dst, bytes.constData() + from, static_cast<size_t>(take));

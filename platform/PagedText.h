@@ -88,7 +88,8 @@ class PagedText {
     static qsizetype MaxText(qsizetype n) { return 2 * n; }
     size_t PageOf(qsizetype pos) const;
     // The page's bytes in buffer form, exactly as long as the index says.
-    QByteArray ReadPage(size_t page) const;
+    // Into `bytes`, by way of `raw`, both reused.
+    void ReadPage(size_t page, QByteArray& raw, QByteArray& bytes) const;
     void NoteShortened() const;
 
     int fd_;
@@ -97,6 +98,7 @@ class PagedText {
     qsizetype size_ = 0;
     mutable std::vector<Slot> slots_;
     mutable size_t lastSlot_ = 0;
+    mutable QByteArray raw_;  // the file's bytes of the page read last by Span
     mutable quint64 clock_ = 0;
     mutable std::atomic<bool> shortened_{false};
     mutable std::mutex onShortenedMutex_;
