@@ -20,6 +20,19 @@ fail() {
     exit 1
 }
 
+# start_large_file_test BINARY: what each test of a file too large to read whole starts with:
+# skipped under AddressSanitizer, an X server, fresh settings, a folder of its own to work in,
+# and `limit`, the address space the editor is run with (prlimit --as): under it the editor
+# reads whole no file over 128 MiB.
+start_large_file_test() {
+    skip_under_address_sanitizer "$1"
+    start_x
+    fresh_config
+    mkdir -p "$E2E_TMP/work"
+    cd "$E2E_TMP/work"
+    limit=$((1 << 30))
+}
+
 # skip_under_address_sanitizer BINARY: ends the test as skipped (77) for a binary built with
 # AddressSanitizer, whose shadow memory no limit on the address space leaves room for.
 skip_under_address_sanitizer() {

@@ -5,13 +5,7 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
-skip_under_address_sanitizer "$quillet"
-
-start_x
-fresh_config
-mkdir -p "$E2E_TMP/work"
-cd "$E2E_TMP/work"
-limit=$((1 << 30))
+start_large_file_test "$quillet"
 # 2.2 GB of LF lines, twice the whole address space the editor may take, and past the 2^31
 # positions that a 32-bit int counts: blocks of numbered lines, each headed by its number.
 python3 - <<'EOF'

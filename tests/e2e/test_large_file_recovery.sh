@@ -7,15 +7,8 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
-skip_under_address_sanitizer "$quillet"
-
-start_x
-fresh_config
-mkdir -p "$E2E_TMP/work"
-cd "$E2E_TMP/work"
+start_large_file_test "$quillet"
 state="$XDG_STATE_HOME/quillet"
-# Under this limit the editor reads whole no file over 128 MiB.
-limit=$((1 << 30))
 python3 - <<'EOF2'
 import hashlib
 lines = b"".join(b"line %07d of a log edited, killed and brought back\n" % i

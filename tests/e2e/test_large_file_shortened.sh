@@ -5,14 +5,7 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
-skip_under_address_sanitizer "$quillet"
-
-start_x
-fresh_config
-mkdir -p "$E2E_TMP/work"
-cd "$E2E_TMP/work"
-# Under this limit the editor reads whole no file over 128 MiB.
-limit=$((1 << 30))
+start_large_file_test "$quillet"
 python3 - <<'EOF'
 with open("big.log", "wb") as f:
     f.write(b"".join(b"line %07d of a log that another program cuts short\n" % i
