@@ -141,9 +141,12 @@ QByteArray ReadOpenedFile(const QString& path, const OpenedFile& file) {
 
 // How much of the file's start tells its encoding when the file is read in pages.
 constexpr qsizetype kPagedEncodingSample = qsizetype(16) << 20;
+// How much of it is gone through before the file shows, its style of break told from it; the
+// rest follows in the background (TRichEdit).
+constexpr qint64 kPagedFirstPart = qint64(32) << 20;
 
-// A file too large to hold, read in pages: its encoding told from its start, where a stray
-// byte later on only changes how that byte shows, never what is saved.
+// A file too large to hold, read in pages: its encoding and its style of break told from its
+// start, where a stray byte later on only changes how that byte shows, never what is saved.
 DocumentText LoadPagedDocument(const QString& path, const OpenedFile& file) {
     // More than the editor's text can hold: refused before it is read.
     if (file.size > textedit::TextBuffer::kDefaultCapacity) CannotOpen(path);
@@ -176,7 +179,7 @@ DocumentText LoadPagedDocument(const QString& path, const OpenedFile& file) {
     const int fd = ::fcntl(file.Fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) CannotOpen(path);
     PagedText::Index index;
-    document.paged = PagedText::Open(fd, from, to, form, index);
+    document.paged = PagedText::Open(fd, from, to, form, index, kPagedFirstPart);
     if (!document.paged) CannotOpen(path);
     document.lineBreak = MostFrequentLineBreak(index.counts);
     document.lines = std::move(index.lines);

@@ -38,7 +38,8 @@ struct DocumentText {
 
 // A document file: its encoding, its bytes in the buffer form of it with the line breaks made
 // CR LF, and its most frequent style of break. A file larger than MaxDocumentBytes is read in
-// pages (`paged`), its encoding told from its first 16 MiB; such a file in UTF-16 is refused.
+// pages (`paged`), its encoding told from its first 16 MiB and its style of break from its
+// first 32 MiB, which alone have been gone through when this returns (PagedText::Complete).
 // Throws as ReadFileBytes does, but for the size.
 DocumentText LoadDocumentFile(const QString& path);
 

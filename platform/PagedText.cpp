@@ -65,52 +65,105 @@ qsizetype PagedText::Decode(const char* raw, qsizetype n, char* out,
 }
 
 std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, qint64 to, Form form,
-                                           Index& index) {
+                                           Index& index, qint64 first) {
     std::shared_ptr<PagedText> text(new PagedText(fd, form));
-    index.lines = {1, {LinePoint{}}};
-    index.counts = {};
-    qsizetype nextPoint = kPointSpacing;  // where the next point of the line index stands
     // A page, and what tells where it may end.
     constexpr qsizetype kLookAhead = 4;
-    QByteArray raw(kPage + kLookAhead, Qt::Uninitialized);
-    QByteArray converted(MaxText(kPage + kLookAhead), Qt::Uninitialized);
-    qint64 at = from;
-    qsizetype size = 0;
-    while (at < to) {
-        const qsizetype want = static_cast<qsizetype>(std::min<qint64>(raw.size(), to - at));
-        const qsizetype n = ReadAt(fd, raw.data(), want, at);
-        if (n < 0) return nullptr;
+    auto scan = std::make_unique<Scan>();
+    scan->at = from;
+    scan->to = to;
+    scan->raw = QByteArray(kPage + kLookAhead, Qt::Uninitialized);
+    scan->converted = QByteArray(MaxText(kPage + kLookAhead), Qt::Uninitialized);
+    text->scan_ = std::move(scan);
+    text->fileBytes_ = to - from;
+    Part part;
+    part.points.push_back({});
+    index.counts = {};
+    const qint64 upTo = first >= to - from ? to : from + first;
+    if (!text->ScanPages(upTo, part, index.counts, true)) return nullptr;
+    text->Extend(part);
+    index.lines = {part.breaks + 1, std::move(part.points)};
+    return text;
+}
+
+bool PagedText::ScanPages(qint64 upTo, Part& part, LineBreakCounts& counts, bool absolute) {
+    Scan& scan = *scan_;
+    const qsizetype base = absolute ? 0 : scan.size;
+    const qsizetype baseLines = absolute ? 0 : scan.lines - 1;
+    std::vector<LinePoint>& points = part.points;
+    const qsizetype linesBefore = scan.lines;
+    QByteArray& raw = scan.raw;
+    while (scan.at < scan.to && (scan.at < upTo || part.pagesAt.empty())) {
+        const auto want = static_cast<qsizetype>(std::min<qint64>(raw.size(), scan.to - scan.at));
+        const qsizetype n = ReadAt(fd_, raw.data(), want, scan.at);
+        if (n < 0) {
+            part.failed = true;
+            break;
+        }
         if (n == 0) break;
         // Short of a page and what follows it: the file ends within.
         const bool last = n < raw.size();
-        const qsizetype cut = text->PageCut(raw.constData(), n, last);
-        LineBreakCounts counts;
-        const qsizetype written = text->Decode(raw.constData(), cut, converted.data(), &counts);
-        const char* const begin = converted.constData();
+        const qsizetype cut = PageCut(raw.constData(), n, last);
+        LineBreakCounts pageCounts;
+        const qsizetype written = Decode(raw.constData(), cut, scan.converted.data(), &pageCounts);
+        const char* const begin = scan.converted.constData();
         const char* const end = begin + written;
-        index.counts.crLf += counts.crLf;
-        index.counts.lf += counts.lf;
-        index.counts.cr += counts.cr;
+        counts.crLf += pageCounts.crLf;
+        counts.lf += pageCounts.lf;
+        counts.cr += pageCounts.cr;
         // A point at each multiple of the spacing: the LFs before it.
-        std::vector<LinePoint>& points = index.lines.points;
         for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
              ++p) {
-            for (const qsizetype at = size + (p - begin); nextPoint <= at;
-                 nextPoint += kPointSpacing)
-                points.push_back({nextPoint, index.lines.lines - 1});
-            ++index.lines.lines;
+            for (const qsizetype at = scan.size + (p - begin); scan.nextPoint <= at;
+                 scan.nextPoint += kPointSpacing)
+                points.push_back({scan.nextPoint - base, scan.lines - 1 - baseLines});
+            ++scan.lines;
         }
-        for (; nextPoint < size + written; nextPoint += kPointSpacing)
-            points.push_back({nextPoint, index.lines.lines - 1});
-        text->pages_.push_back({at, size});
-        size += end - begin;
-        at += cut;
-        if (last) break;
+        for (; scan.nextPoint < scan.size + written; scan.nextPoint += kPointSpacing)
+            points.push_back({scan.nextPoint - base, scan.lines - 1 - baseLines});
+        part.pagesAt.push_back(scan.size);
+        part.pagesFile.push_back(scan.at);
+        scan.size += written;
+        scan.at += cut;
+        if (last) {
+            scan.at = scan.to;
+            break;
+        }
     }
-    text->pages_.push_back({at, size});
-    text->size_ = size;
-    text->slots_.resize(kKept);
-    return text;
+    if (scan.at >= scan.to || part.failed || part.pagesAt.empty()) part.last = true;
+    part.size = scan.size - base;
+    part.breaks = scan.lines - linesBefore;
+    part.fileEnd = scan.at;
+    indexed_.store(scan.at - (scan.to - fileBytes_));
+    return !part.failed;
+}
+
+PagedText::Part PagedText::IndexMore(qint64 bytes) {
+    Part part;
+    if (!scan_) {
+        part.last = true;
+        return part;
+    }
+    LineBreakCounts counts;
+    ScanPages(scan_->at + bytes, part, counts, false);
+    return part;
+}
+
+void PagedText::Extend(const Part& part) {
+    {
+        const std::lock_guard lock(pagesMutex_);
+        // The last entry is the end of the text, which the part's first page takes the place of.
+        if (pages_.empty() || !part.pagesAt.empty()) {
+            if (!pages_.empty()) pages_.pop_back();
+            for (size_t i = 0; i < part.pagesAt.size(); ++i)
+                pages_.push_back({part.pagesFile[i], part.pagesAt[i]});
+            size_ += part.size;
+            pages_.push_back({part.fileEnd, size_});
+        }
+    }
+    if (slots_.empty()) slots_.resize(kKept);
+    // Gone through: its buffers are let go.
+    if (part.last) scan_.reset();
 }
 
 PagedText::~PagedText() { ::close(fd_); }
@@ -156,9 +209,8 @@ size_t PagedText::PageOf(qsizetype pos) const {
     return static_cast<size_t>(after - pages_.begin()) - 1;
 }
 
-void PagedText::ReadPage(size_t page, QByteArray& raw, QByteArray& bytes) const {
-    const Page& p = pages_[page];
-    const Page& next = pages_[page + 1];
+void PagedText::ReadPage(const Page& p, const Page& next, QByteArray& raw,
+                         QByteArray& bytes) const {
     const auto rawSize = static_cast<qsizetype>(next.file - p.file);
     const qsizetype size = next.at - p.at;
     // Into the room of the page read before, as a page is read again and again while the text
@@ -193,7 +245,7 @@ PagedText::Stretch PagedText::Span(qsizetype pos) const {
     const auto oldest = std::min_element(
         slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) { return a.used < b.used; });
     Slot& s = *oldest;
-    ReadPage(page, raw_, s.bytes);
+    ReadPage(pages_[page], pages_[page + 1], raw_, s.bytes);
     s.from = pages_[page].at;
     s.page = page;
     s.used = clock_;
@@ -205,9 +257,17 @@ void PagedText::CopyTo(qsizetype pos, qsizetype n, char* dst) const {
     QByteArray raw;
     QByteArray bytes;
     while (n > 0) {
-        const size_t page = PageOf(pos);
-        ReadPage(page, raw, bytes);
-        const qsizetype from = pos - pages_[page].at;
+        Page p;
+        Page next;
+        {
+            // Pages may be joining the text's end on the thread that reads it.
+            const std::lock_guard lock(pagesMutex_);
+            const size_t page = PageOf(pos);
+            p = pages_[page];
+            next = pages_[page + 1];
+        }
+        ReadPage(p, next, raw, bytes);
+        const qsizetype from = pos - p.at;
         const qsizetype take = std::min(n, bytes.size() - from);
         std::memcpy(dst, bytes.constData() + from, static_cast<size_t>(take));
         dst += take;

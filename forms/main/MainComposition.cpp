@@ -126,6 +126,10 @@ void TMainForm::ComposeFromDefinition() {
     statusText_ = new QLabel(tr("Quillet - a plain-text editor"), StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusBarText"));
     StatusBar->addWidget(statusText_, 1);
+    loadProgress_ = new QLabel(StatusBar);
+    loadProgress_->setObjectName(QStringLiteral("LoadProgress"));
+    loadProgress_->hide();
+    StatusBar->addPermanentWidget(loadProgress_);
 
     OpenText.Owner = this;
     OpenText.Filter = QStringLiteral("Text Files|*.txt|Documents|*.doc|All Files|*.*");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QEvent>
+#include <QLabel>
 
 #include "document/TextFile.h"
 #include "forms/main/MainUnit.h"
@@ -39,6 +40,23 @@ void TMainForm::ReportSourceShortened() {
                              "file no longer holds shows as NUL characters; the rest of the text "
                              "and your changes are kept."),
                Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
+void TMainForm::ReportLoadFailed() {
+    MessageBox(this,
+               DocPath + QStringLiteral("\ncould not be read to its end. Only the text read before "
+                                        "the error is shown, and saving writes only that."),
+               Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
+void TMainForm::ShowLoadProgress(qint64 done, qint64 total) {
+    if (done >= total) {
+        loadProgress_->hide();
+        return;
+    }
+    const qint64 percent = total > 0 ? done * 100 / total : 0;
+    loadProgress_->setText(QStringLiteral("Reading the file: %1%").arg(percent));
+    loadProgress_->show();
 }
 
 void TMainForm::CheckFileChangedOnDisk() {

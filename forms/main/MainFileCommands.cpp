@@ -67,6 +67,8 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
+    // The whole file first: the save writes it all, and may write over the file it comes from.
+    RichEdit->FinishLoading();
     SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding, RichEdit->Paged());
     DocumentIsOnDisk();
     DocModified = 0;
@@ -79,6 +81,7 @@ void TMainForm::SaveFileAs() {
     }
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
+    RichEdit->FinishLoading();
     SaveDocumentFile(path, SpansOf(*RichEdit), DocLineBreak, DocEncoding, RichEdit->Paged());
     SetDocument(path, StripDirectory(path), DocLineBreak, DocEncoding);
 }

@@ -149,6 +149,10 @@ class TMainForm : public QMainWindow {
     void ShowDocumentText(DocumentText& document);
     // Says that the file a large document is read from was shortened by another program.
     void ReportSourceShortened();
+    // How far a large file shown has been gone through, in the status bar until it is done;
+    // and that it could not be read to its end.
+    void ShowLoadProgress(qint64 done, qint64 total);
+    void ReportLoadFailed();
 
     // The recovery journal (MainRecovery.cpp). At start, before anything else: offers the
     // text that a copy which ended abnormally left unsaved; true when it came back.
@@ -208,6 +212,7 @@ class TMainForm : public QMainWindow {
     // The editor's font in the form definition, until the settings say otherwise.
     TFont definitionFont_;
     QLabel* statusText_ = nullptr;
+    QLabel* loadProgress_ = nullptr;  // while a large file is gone through
     // The files of the last drop, and the timer that opens them once the drop is over.
     QStringList droppedFiles_;
     QTimer* dropTimer_ = nullptr;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
+#include "platform/PagedTextLoader.h"
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextView.h"
 #include "platform/files/FileNames.h"
@@ -43,25 +44,73 @@ TRichEdit::TRichEdit(QWidget* parent) : QWidget(parent), edit_(new Widget(this))
     };
 }
 
-TRichEdit::~TRichEdit() = default;
+// The loader's thread is stopped before the widget goes.
+TRichEdit::~TRichEdit() { StopLoading(); }
 
-QByteArray TRichEdit::Text() const { return edit_->Buffer().Text(); }
+QByteArray TRichEdit::Text() const {
+    FinishLoading();
+    return edit_->Buffer().Text();
+}
 
-SharedText TRichEdit::TextShared() const { return edit_->Buffer().Shared(); }
+SharedText TRichEdit::TextShared() const {
+    FinishLoading();
+    return edit_->Buffer().Shared();
+}
 
 const PagedText* TRichEdit::Paged() const { return edit_->Buffer().Paged(); }
 
 void TRichEdit::ForEachSpan(const std::function<bool(const char* data, qsizetype size)>& f) const {
+    FinishLoading();
     const textedit::TextBuffer& buffer = edit_->Buffer();
     buffer.ForEachSpan(0, buffer.Size(), f);
 }
 
-qsizetype TRichEdit::TextLength() const { return edit_->Buffer().Size(); }
+qsizetype TRichEdit::TextLength() const {
+    FinishLoading();
+    return edit_->Buffer().Size();
+}
 
-void TRichEdit::SetText(const QByteArray& text) { edit_->SetText(text); }
+void TRichEdit::SetText(const QByteArray& text) {
+    StopLoading();
+    edit_->SetText(text);
+}
 
 void TRichEdit::SetText(const QByteArray& text, LinePoints lines) {
+    StopLoading();
     edit_->SetText(text, std::move(lines));
+}
+
+void TRichEdit::StopLoading() {
+    loader_.reset();
+    loading_.reset();
+}
+
+void TRichEdit::FinishLoading() const {
+    if (!loader_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    loader_->WaitForEnd();
+    TakeLoadedParts();
+    QApplication::restoreOverrideCursor();
+}
+
+void TRichEdit::TakeLoadedParts() const {
+    // Cleared first: a part made from here on asks again.
+    partsPosted_ = false;
+    if (!loader_) return;
+    bool failed = false;
+    for (const PagedText::Part& part : loader_->TakeParts()) {
+        loading_->Extend(part);
+        edit_->AppendPaged(part);
+        failed = failed || part.failed;
+    }
+    const qint64 total = loading_->FileBytes();
+    const qint64 done = loader_->Done() ? total : loading_->FileBytesIndexed();
+    if (loader_->Done()) {
+        loader_.reset();
+        loading_.reset();
+    }
+    if (OnLoadProgress) OnLoadProgress(failed ? total : done, total);
+    if (failed && OnLoadFailed) OnLoadFailed();
 }
 
 void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
@@ -76,10 +125,19 @@ void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
             },
             Qt::QueuedConnection);
     });
+    StopLoading();
+    const bool complete = text->Complete();
+    if (!complete) loading_ = text;
     edit_->SetText(std::move(text), std::move(lines));
+    if (complete) return;
+    loader_ = std::make_unique<PagedTextLoader>(loading_, [this] {
+        // One call waiting at a time: it takes every part made until it runs.
+        if (!partsPosted_.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { TakeLoadedParts(); }, Qt::QueuedConnection);
+    });
 }
 
-void TRichEdit::Clear() { edit_->SetText(QByteArray()); }
+void TRichEdit::Clear() { SetText(QByteArray()); }
 
 void TRichEdit::SetEncoding(TextEncoding::Encoding encoding) {
     encoding_ = encoding;
@@ -91,7 +149,8 @@ qsizetype TRichEdit::TextLengthOf(const QString& text) const {
 }
 
 qsizetype TRichEdit::Clamped(qsizetype position) const {
-    return std::clamp<qsizetype>(position, 0, TextLength());
+    // Within what has been read: a position beyond it comes from no one.
+    return std::clamp<qsizetype>(position, 0, edit_->Buffer().Size());
 }
 
 qsizetype TRichEdit::SelStart() const { return edit_->SelectionStart(); }
@@ -105,14 +164,18 @@ void TRichEdit::SetSelStart(qsizetype position) {
 
 void TRichEdit::SetSelLength(qsizetype length) {
     const qsizetype start = SelStart();
-    edit_->SetSelection(start, start + std::clamp<qsizetype>(length, 0, TextLength() - start));
+    const qsizetype size = edit_->Buffer().Size();
+    edit_->SetSelection(start, start + std::clamp<qsizetype>(length, 0, size - start));
     edit_->EnsureCaretVisible();
 }
 
 void TRichEdit::CutToClipboard() { edit_->Cut(); }
 void TRichEdit::CopyToClipboard() { edit_->Copy(); }
 void TRichEdit::PasteFromClipboard() { edit_->Paste(); }
-void TRichEdit::SelectAll() { edit_->SelectAll(); }
+void TRichEdit::SelectAll() {
+    FinishLoading();
+    edit_->SelectAll();
+}
 void TRichEdit::Undo() { edit_->Undo(); }
 bool TRichEdit::CanUndo() const { return edit_->CanUndo(); }
 
@@ -171,6 +234,7 @@ qsizetype TRichEdit::ReplaceAll(const QString& text, const QString& replacement,
                                 TSearchTypes options) {
     QByteArray pattern;
     if (!SearchBytes(text, encoding_, pattern)) return 0;
+    FinishLoading();
     return edit_->ReplaceAll(pattern, TextRules::FromOutside(replacement, encoding_),
                              (options & stMatchCase) != 0, (options & stWholeWord) != 0);
 }
@@ -227,6 +291,11 @@ QStringList TRichEdit::DroppedFiles(const QEvent& event) const {
     return files;
 }
 
+bool TRichEdit::ReachesTheEnd(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    return mods == Qt::ControlModifier && (key.key() == Qt::Key_End || key.key() == Qt::Key_A);
+}
+
 bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_->viewport()) {
         const QEvent::Type type = event->type();
@@ -255,6 +324,7 @@ bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
             if (item->isEnabled() && menuEnabled) item->trigger();
             return true;
         }
+        if (ReachesTheEnd(*key)) FinishLoading();
         if (OnKeyDown) OnKeyDown(key->key(), key->modifiers());
     }
     return QWidget::eventFilter(watched, event);

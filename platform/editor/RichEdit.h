@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/Color.h"
@@ -13,6 +15,8 @@
 #include "platform/TextEncoding.h"
 
 class QMenuBar;
+class PagedTextLoader;
+class QKeyEvent;
 
 // Options of FindText and ReplaceAll.
 enum TSearchType : unsigned { stWholeWord = 1u << 0, stMatchCase = 1u << 1 };
@@ -27,7 +31,9 @@ class TRichEdit : public QWidget {
     explicit TRichEdit(QWidget* parent = nullptr);
     ~TRichEdit() override;
 
-    // The whole text, and its length.
+    // The whole text, and its length. Of a file read in pages, the whole file's text: these, and
+    // every other function here that needs the text to its end (TextShared, ForEachSpan, Find,
+    // ReplaceAll, SelectAll, Print, Ctrl+End), wait until the file has been gone through.
     QByteArray Text() const;
     // The whole text without joining it: the loaded text shared, what was inserted since
     // copied. It stays as it is while the editor's text goes on changing.
@@ -46,7 +52,14 @@ class TRichEdit : public QWidget {
     void SetText(const QByteArray& text, LinePoints lines);
     // The same for the text of a file too large to hold, read from it a page at a time. Should
     // another program shorten the file, OnSourceShortened runs once, after the event that read.
+    // When the pages do not yet reach the file's end, the rest is gone through in the background
+    // and joins the text's end as it comes, the screen, the selection and the undo history as
+    // they were: OnLoadProgress tells how far it has come.
     void SetText(std::shared_ptr<PagedText> text, LinePoints lines);
+    // Whether the file the text is read from is still being gone through, and waiting until it
+    // has been (a wait cursor meanwhile).
+    bool Loading() const { return loader_ != nullptr; }
+    void FinishLoading() const;
     void Clear();
     // The encoding whose buffer form the text is in (see TextEncoding): it decides how text
     // entering from outside is taken. Windows-1252 until set.
@@ -116,6 +129,11 @@ class TRichEdit : public QWidget {
     std::function<void(const QStringList& files)> OnDropFiles;
     // Runs when the file that the text is read from in pages is found shorter than it was.
     std::function<void()> OnSourceShortened;
+    // Runs as the file is gone through in the background: `done` of its `total` bytes; the last
+    // time with both the same, or when a read failed (then OnLoadFailed runs too: the text ends
+    // where the file could be read to).
+    std::function<void(qint64 done, qint64 total)> OnLoadProgress;
+    std::function<void()> OnLoadFailed;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,10 +149,20 @@ class TRichEdit : public QWidget {
     void ApplyColors();
     // The position, within the text.
     qsizetype Clamped(qsizetype position) const;
+    // Goes on with a new text: the old one's loader stops.
+    void StopLoading();
+    // Joins the parts of the file gone through since to the text's end.
+    void TakeLoadedParts() const;
+    // A key that goes to the text's end or takes all of it.
+    static bool ReachesTheEnd(const QKeyEvent& key);
 
     Widget* edit_;
     QMenuBar* menuBar_ = nullptr;
     TFont font_;
     TColor color_ = clWindow;
     TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Windows1252;
+    // While a file read in pages is gone through: its text and the loader.
+    mutable std::shared_ptr<PagedText> loading_;
+    mutable std::unique_ptr<PagedTextLoader> loader_;
+    mutable std::atomic<bool> partsPosted_{false};
 };

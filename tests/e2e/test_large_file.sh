@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real binary under a limit on its address space smaller than the file it opens: the
-# editor reads the file a page at a time, reaches its last line, takes edits at both ends and
-# saves every byte of it with them.
+# editor reads the file a page at a time, shows its start while going through the rest, takes
+# typing there meanwhile, reaches its last line, and saves every byte of it with both edits.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
@@ -25,10 +25,10 @@ PID=$!
 E2E_PIDS+=($PID)
 WIN=$(wait_window big.log 120) || fail "no window for big.log"
 activate "$WIN"
+# At once, while most of the file is still to come.
+type_text "FIRST"
 keys ctrl+End
 type_text "LAST"
-keys ctrl+Home
-type_text "FIRST"
 sleep 0.5
 keys ctrl+s
 # Up to three minutes on a busy machine: the whole file is written and flushed.

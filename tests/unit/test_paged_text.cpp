@@ -11,10 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <atomic>
+#include <limits>
 
 #include "document/TextFile.h"
 #include "platform/LineBreaks.h"
 #include "platform/PagedText.h"
+#include "platform/PagedTextLoader.h"
 #include "platform/TextEncoding.h"
 #include "platform/editor/textedit/TextBuffer.h"
 #include "tests/support/TestMain.h"
@@ -61,6 +64,29 @@ QByteArray ReadBySpans(const PagedText& text) {
     return out;
 }
 
+// Goes through the rest of the file in parts of `part` bytes, joining each to the text and, when
+// given, to the buffer over it.
+void ReadToTheEnd(PagedText& text, qint64 part = PagedTextLoader::kPartBytes,
+                  textedit::TextBuffer* buffer = nullptr) {
+    while (!text.Complete()) {
+        const PagedText::Part more = text.IndexMore(part);
+        text.Extend(more);
+        if (buffer) buffer->AppendPaged(more);
+    }
+}
+
+// The buffer holds the text, line for line.
+void CompareBuffers(const textedit::TextBuffer& buffer, const QByteArray& expected) {
+    QCOMPARE(buffer.Size(), expected.size());
+    QVERIFY(buffer.Read(0, buffer.Size()) == expected);
+    const std::vector<qsizetype> starts = LineStartsOf(expected);
+    QCOMPARE(buffer.LineCount(), qsizetype(starts.size()));
+    for (size_t line = 0; line < starts.size(); line += 1 + line % 13)
+        QCOMPARE(buffer.LineStart(qsizetype(line)), starts[line]);
+    QCOMPARE(buffer.LineStart(qsizetype(starts.size()) - 1), starts.back());
+    QCOMPARE(buffer.LineOfPosition(expected.size()), qsizetype(starts.size()) - 1);
+}
+
 class PagedTextTest : public QObject {
     Q_OBJECT
 
@@ -74,14 +100,15 @@ class PagedTextTest : public QObject {
         return path;
     }
 
-    static std::shared_ptr<PagedText> Open(const QString& path, qint64 from,
-                                           PagedText::Index& index,
-                                           PagedText::Form form = PagedText::Form::Bytes) {
+    static std::shared_ptr<PagedText> Open(
+        const QString& path, qint64 from, PagedText::Index& index,
+        PagedText::Form form = PagedText::Form::Bytes,
+        qint64 first = std::numeric_limits<qint64>::max()) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return nullptr;
         qint64 to = QFileInfo(path).size();
         if (form != PagedText::Form::Bytes) to -= (to - from) % 2;
-        return PagedText::Open(fd, from, to, form, index);
+        return PagedText::Open(fd, from, to, form, index, first);
     }
 
   private slots:
@@ -192,6 +219,17 @@ class PagedTextTest : public QObject {
             if (text->At(pos) != expected[pos]) QFAIL(qPrintable(QString::number(pos)));
         }
         QVERIFY(!text->Shortened());
+
+        // Opened with its first page or two and the rest joined a part at a time, parts of a
+        // page and a half: the same text and lines.
+        PagedText::Index start;
+        const std::shared_ptr<PagedText> inParts = Open(path, from, start, pagedForm, kPage);
+        QVERIFY(inParts);
+        textedit::TextBuffer buffer;
+        buffer.SetText(inParts, std::move(start.lines));
+        ReadToTheEnd(*inParts, 3 * kPage / 2, &buffer);
+        QVERIFY(ReadBySpans(*inParts) == expected);
+        CompareBuffers(buffer, expected);
     }
 
     // The buffer over the pages and the buffer over the whole text take the same edits, at
@@ -228,6 +266,84 @@ class PagedTextTest : public QObject {
         for (qsizetype line = 0; line < whole.LineCount(); line += 97)
             QCOMPARE(paged.LineStart(line), whole.LineStart(line));
         QCOMPARE(paged.LineStart(whole.LineCount() - 1), whole.LineStart(whole.LineCount() - 1));
+    }
+
+    // Edits while the rest of the file joins the text's end, part after part: the file's text
+    // goes on after what the edits made of the start, as it would after a load done at once.
+    void editsWhileTheFileJoinsMatchTheWholeText() {
+        const QByteArray file = Lines(12 * kPage, "\r\n");
+        const QString path = Write(file);
+        PagedText::Index index;
+        std::shared_ptr<PagedText> text = Open(path, 0, index, PagedText::Form::Bytes, kPage);
+        QVERIFY(text && !text->Complete());
+        textedit::TextBuffer paged;
+        paged.SetText(text, std::move(index.lines));
+        textedit::TextBuffer whole;
+        whole.SetText(file.left(text->Size()));
+        QRandomGenerator random(9);
+        const std::array<QByteArray, 4> insertions = {"x", "two\r\nlines",
+                                                      QByteArray(kPage / 2, 'y'), ""};
+        for (int step = 0; step < 400; ++step) {
+            if (step % 25 == 0 && !text->Complete()) {
+                const qsizetype end = text->Size();
+                const PagedText::Part part = text->IndexMore(kPage);
+                text->Extend(part);
+                paged.AppendPaged(part);
+                whole.Replace(whole.Size(), 0, file.mid(end, text->Size() - end));
+            }
+            qsizetype pos = random.bounded(whole.Size() + 1);
+            // At the text's end often: where the file's next part joins.
+            if (step % 4 == 0) pos = whole.Size();
+            qsizetype length = std::min<qsizetype>(random.bounded(60), whole.Size() - pos);
+            if (pos > 0 && whole.At(pos - 1) == '\r') --pos;
+            if (pos + length < whole.Size() && whole.At(pos + length) == '\n') ++length;
+            const QByteArray& bytes = insertions[static_cast<size_t>(step % 4)];
+            paged.Replace(pos, length, bytes);
+            whole.Replace(pos, length, bytes);
+            if (step % 50 == 0) CompareBuffers(paged, whole.Read(0, whole.Size()));
+        }
+        QVERIFY(text->Complete());
+        CompareBuffers(paged, whole.Read(0, whole.Size()));
+        QVERIFY(paged.Shared().Joined() == whole.Shared().Joined());
+    }
+
+    // The loader goes through the file on its thread while the text is read on this one;
+    // waiting for its end gives every part; stopped half-way it ends at once.
+    void loaderGivesEveryPartInOrder() {
+        const QByteArray file = Lines(40 * kPage, "\n");
+        const QByteArray expected = NormalizeLineBreaks(file);
+        const QString path = Write(file);
+        for (const bool wait : {false, true}) {
+            PagedText::Index index;
+            std::shared_ptr<PagedText> text = Open(path, 0, index, PagedText::Form::Bytes, kPage);
+            QVERIFY(text);
+            textedit::TextBuffer buffer;
+            buffer.SetText(text, std::move(index.lines));
+            std::atomic<int> told{0};
+            PagedTextLoader loader(text, [&told] { ++told; });
+            if (wait) loader.WaitForEnd();
+            QRandomGenerator random(13);
+            while (!loader.Done()) {
+                for (const PagedText::Part& part : loader.TakeParts()) {
+                    text->Extend(part);
+                    buffer.AppendPaged(part);
+                }
+                // Reading the text meanwhile, pages of its start and of its end.
+                if (buffer.Size() > 0) {
+                    const qsizetype pos = random.bounded(buffer.Size());
+                    QCOMPARE(buffer.At(pos), expected[pos]);
+                }
+            }
+            QVERIFY(text->Complete());
+            QVERIFY(told.load() > 0);
+            QCOMPARE(text->FileBytesIndexed(), text->FileBytes());
+            CompareBuffers(buffer, expected);
+        }
+        PagedText::Index index;
+        std::shared_ptr<PagedText> text = Open(path, 0, index, PagedText::Form::Bytes, kPage);
+        QVERIFY(text);
+        { PagedTextLoader stopped(text, nullptr); }
+        QVERIFY(!text->Complete());
     }
 
     // A save in place over the very file the pages are read from (a file with a second link):
@@ -290,7 +406,8 @@ class PagedTextTest : public QObject {
             try {
                 DocumentText document = LoadDocumentFile(path);
                 if (!document.paged || !document.text.isEmpty()) ::_exit(3);
-                const PagedText& text = *document.paged;
+                PagedText& text = *document.paged;
+                ReadToTheEnd(text);
                 const TextSpans spans = [&text](const TextSpanVisitor& visit) {
                     for (qsizetype pos = 0; pos < text.Size();) {
                         const PagedText::Stretch s = text.Span(pos);

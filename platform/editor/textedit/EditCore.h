@@ -26,6 +26,9 @@ class EditCore {
     void SetText(const QByteArray& text, LinePoints lines = {});
     // The same for the text of a file read a page at a time.
     void SetText(std::shared_ptr<const PagedText> text, LinePoints lines);
+    // More of that file joined the text's end (TextBuffer::AppendPaged): no change, nothing to
+    // undo, the selection where it was.
+    void AppendPaged(const PagedText::Part& part) { buffer_.AppendPaged(part); }
 
     qsizetype Anchor() const { return anchor_; }
     qsizetype Caret() const { return caret_; }

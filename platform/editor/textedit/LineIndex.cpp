@@ -290,6 +290,17 @@ void LineIndex::ForEachLine(const TextBuffer& text, qsizetype from, qsizetype to
     }
 }
 
+void LineIndex::Append(qsizetype end, qsizetype breaks, const std::vector<LinePoint>& points) {
+    const qsizetype linesBefore = lines_ - 1;
+    // Grown by halves, as parts keep coming; and before anything changes.
+    if (points_.capacity() < points_.size() + points.size())
+        points_.reserve(std::max(points_.size() + points.size(), points_.capacity() * 3 / 2));
+    // Stored as the points after the pending shift are, so that the shift applies to them too.
+    for (const LinePoint& p : points)
+        points_.push_back({end + p.pos - shiftPos_, linesBefore + p.line - shiftLine_});
+    lines_ += breaks;
+}
+
 LineIndex::Edit LineIndex::Prepare(const TextBuffer& text, qsizetype pos, qsizetype removed,
                                    const QByteArray& bytes) {
     Edit edit;

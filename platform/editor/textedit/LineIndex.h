@@ -50,6 +50,10 @@ class LineIndex {
     void ForEachLine(const TextBuffer& text, qsizetype from, qsizetype to, LineVisitor visit,
                      void* context) const;
 
+    // Text with `breaks` LFs joined the text's end, which was at `end`; its points are as
+    // PagedText::Part gives them (from the start of what joined).
+    void Append(qsizetype end, qsizetype breaks, const std::vector<LinePoint>& points);
+
     // What an edit changes, found before it is made.
     struct Edit {
         qsizetype pos = 0;

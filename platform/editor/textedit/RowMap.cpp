@@ -34,6 +34,15 @@ qsizetype RowMap::CountRows(qsizetype line) const {
     return layout_.EstimatedRows(bytes);
 }
 
+qsizetype RowMap::GuessedRowsOf(qsizetype bytes) const {
+    if (bytes < kGuessMemo) {
+        qsizetype& memo = guessed_[static_cast<size_t>(bytes)];
+        if (memo == 0) memo = layout_.EstimatedRows(bytes);
+        return memo;
+    }
+    return layout_.EstimatedRows(bytes);
+}
+
 qsizetype RowMap::GuessedRows(qsizetype from, qsizetype to, std::vector<qsizetype>* before) const {
     // Lines mostly have a few lengths: each length is guessed once, so counting costs a look-up
     // a line.
@@ -43,15 +52,7 @@ qsizetype RowMap::GuessedRows(qsizetype from, qsizetype to, std::vector<qsizetyp
     qsizetype rows = 0;
     buffer.ForEachLine(from, to, [&](qsizetype start, qsizetype end) {
         const qsizetype bytes = end - start;
-        if (bytes <= oneRow) {
-            ++rows;
-        } else if (bytes < kGuessMemo) {
-            qsizetype& memo = guessed_[static_cast<size_t>(bytes)];
-            if (memo == 0) memo = layout_.EstimatedRows(bytes);
-            rows += memo;
-        } else {
-            rows += layout_.EstimatedRows(bytes);
-        }
+        rows += bytes <= oneRow ? 1 : GuessedRowsOf(bytes);
         if (before) before->push_back(base + rows);
     });
     return rows;
@@ -119,6 +120,30 @@ void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
         before_.resize(static_cast<size_t>(std::min(Counted(), line) + 1));
         CountUpTo(line + newLines);
         total_ = before_.back() + GuessedRows(Counted(), lines);
+    }
+    lines_ = lines;
+}
+
+void RowMap::Appended(qsizetype line, qsizetype lineBytes) {
+    if (lines_ < 0) return;  // counted when next asked
+    // A small text's rows are laid out, not guessed: counted again, once.
+    if (width_ != layout_.WrapWidth() || exact_ || lines_ != line + 1) {
+        Reset();
+        return;
+    }
+    const qsizetype lines = layout_.Buffer().LineCount();
+    // The last line was counted at its old length; it and the lines after it are counted now,
+    // and only they.
+    const qsizetype oldRows = lineBytes <= layout_.OneRowBytes() ? 1 : GuessedRowsOf(lineBytes);
+    const qsizetype rows = GuessedRows(line, lines);
+    total_ += rows - oldRows;
+    if (oneRowEach_) {
+        if (rows != lines - line) {
+            oneRowEach_ = false;
+            before_.assign(1, 0);
+        }
+    } else {
+        before_.resize(static_cast<size_t>(std::min(Counted(), line) + 1));
     }
     lines_ = lines;
 }

@@ -26,6 +26,8 @@ class RowMap {
     }
     // Lines [line, line + oldLines) became [line, line + newLines).
     void Edited(qsizetype line, qsizetype oldLines, qsizetype newLines);
+    // Text joined the end of the text, whose last line was `line`, `lineBytes` long.
+    void Appended(qsizetype line, qsizetype lineBytes);
 
     qsizetype Total();
     // The rows of the lines before `line`.
@@ -46,6 +48,8 @@ class RowMap {
     // Counts the rows before each line up to `line` at least, of a large text.
     void CountUpTo(qsizetype line);
     qsizetype Counted() const { return static_cast<qsizetype>(before_.size()) - 1; }
+    // The rows a large text's line of that many bytes is guessed to take.
+    qsizetype GuessedRowsOf(qsizetype bytes) const;
     void EditedOneRowEach(qsizetype line, qsizetype oldLines, qsizetype newLines);
     void EditedCounted(qsizetype line, qsizetype oldLines, qsizetype newLines);
 

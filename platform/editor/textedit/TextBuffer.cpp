@@ -174,6 +174,21 @@ void TextBuffer::SetText(std::shared_ptr<const PagedText> text, LinePoints lines
     if (size_ > 0) pieces_.push_back({false, 0, size_});
 }
 
+void TextBuffer::AppendPaged(const PagedText::Part& part) {
+    if (!paged_ || part.size == 0) return;
+    const qsizetype from = paged_->Size() - part.size;
+    // The room first, so that running out of it changes nothing.
+    pieces_.reserve(pieces_.size() + 1);
+    lineIndex_.Append(size_, part.breaks, part.points);
+    Piece* last = pieces_.empty() ? nullptr : &pieces_.back();
+    if (last && InLoaded(*last) && last->start + last->length == from) {
+        last->length += part.size;
+    } else {
+        pieces_.push_back({false, from, part.size, size_});
+    }
+    size_ += part.size;
+}
+
 void TextBuffer::Take(QByteArray text, qsizetype lines, std::vector<LinePoint> linePoints) {
     paged_.reset();
     original_ = std::move(text);

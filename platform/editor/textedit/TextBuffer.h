@@ -48,6 +48,9 @@ class TextBuffer {
     void SetText(const QByteArray& text, LinePoints lines);
     // The same for the text of a file read a page at a time, and its lines.
     void SetText(std::shared_ptr<const PagedText> text, LinePoints lines);
+    // The part of the file that its pages have just been extended by (PagedText::Extend)
+    // joins the text's end: not an edit, as the file's text goes on after what is shown.
+    void AppendPaged(const PagedText::Part& part);
     // The loaded text's pages, when it is read from its file so; else null.
     const PagedText* Paged() const { return paged_.get(); }
     // The whole text (shared when the buffer holds it in one piece).

@@ -63,6 +63,21 @@ void TextView::SetText(std::shared_ptr<const PagedText> text, LinePoints lines) 
     ShowNewText();
 }
 
+void TextView::AppendPaged(const PagedText::Part& part) {
+    const TextBuffer& buffer = Buffer();
+    const qsizetype end = buffer.Size();
+    const qsizetype lastLine = buffer.LineCount() - 1;
+    const qsizetype lastBytes = end - buffer.LineStart(lastLine);
+    core_.AppendPaged(part);
+    layout_.TextChanged(end);
+    if (layout_.Wrap()) {
+        Layout();  // the rows are counted at the present width
+        rowMap_.Appended(lastLine, lastBytes);
+    }
+    UpdateScrollBars();
+    viewport()->update();
+}
+
 void TextView::ShowNewText() {
     topLine_ = topRow_ = 0;
     stickyX_ = -1;

@@ -38,6 +38,9 @@ class TextView : public QAbstractScrollArea {
     // With the lines, as TextBuffer::SetText takes them.
     void SetText(const QByteArray& text, LinePoints lines = {});
     void SetText(std::shared_ptr<const PagedText> text, LinePoints lines);
+    // More of the file read in pages joined the text's end (EditCore::AppendPaged): the rows and
+    // the scroll range grow, the screen and the selection stay.
+    void AppendPaged(const PagedText::Part& part);
     // The encoding whose buffer form the text is in: how it is drawn, how the caret moves
     // and how text from outside enters. Windows-1252 until set.
     void SetEncoding(TextEncoding::Encoding encoding);
