@@ -46,6 +46,8 @@ void NameControls(TMainForm& form) {
     SetAccessibleName(form.Menu, name(QT_TRANSLATE_NOOP("TMainForm", "Menu bar")));
     SetAccessibleName(form.RichEdit, name(QT_TRANSLATE_NOOP("TMainForm", "Document text")));
     SetAccessibleName(form.StatusBar, name(QT_TRANSLATE_NOOP("TMainForm", "Status bar")));
+    if (auto* progress = form.StatusBar->findChild<QLabel*>(QStringLiteral("LoadProgress")))
+        SetAccessibleName(progress, name(QT_TRANSLATE_NOOP("TMainForm", "Reading progress")));
 }
 
 // ImageList1, one picture a role: the desktop theme's where it has one, ours otherwise.
