@@ -27,7 +27,9 @@ class PagedText {
         LinePoints lines;  // as the editor's line index takes them
         LineBreakCounts counts;
     };
-    static constexpr qsizetype kPointSpacing = LinePoint::kSpacing;
+    // Twice as far apart as for a text read whole: a file of many gigabytes keeps its index in
+    // 2 MiB a GiB, and finding a line looks through at most a few pages' worth of 8 KiB.
+    static constexpr qsizetype kPointSpacing = 2 * LinePoint::kSpacing;
 
     // How the file's bytes are the text's.
     enum class Form { Bytes, Utf16Le, Utf16Be };
@@ -114,7 +116,7 @@ class PagedText {
         qint64 to = 0;
         qsizetype size = 0;  // the text's bytes before it
         qsizetype lines = 1;  // and lines
-        qsizetype nextPoint = LinePoint::kSpacing;  // where the next point of the index stands
+        qsizetype nextPoint = kPointSpacing;  // where the next point of the index stands
         QByteArray raw;
         QByteArray converted;
     };

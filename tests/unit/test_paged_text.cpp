@@ -206,8 +206,12 @@ class PagedTextTest : public QObject {
         text->CopyTo(0, copied.size(), copied.data());
         QVERIFY(copied == expected);
         QCOMPARE(index.lines.lines, qsizetype(LineStartsOf(expected).size()));
-        QVERIFY(index.lines.points ==
-                textedit::LineIndex::PointsOf(LineStartsOf(expected), expected.size()));
+        // The points of the text read whole, at the pages' wider spacing.
+        std::vector<LinePoint> points;
+        for (const LinePoint& p :
+             textedit::LineIndex::PointsOf(LineStartsOf(expected), expected.size()))
+            if (p.pos % PagedText::kPointSpacing == 0) points.push_back(p);
+        QVERIFY(index.lines.points == points);
         const LineBreakCounts counts = CountLineBreaks(content);
         QCOMPARE(index.counts.crLf, counts.crLf);
         QCOMPARE(index.counts.lf, counts.lf);

@@ -53,6 +53,8 @@ class LineIndex {
     // Text with `breaks` LFs joined the text's end, which was at `end`; its points are as
     // PagedText::Part gives them (from the start of what joined).
     void Append(qsizetype end, qsizetype breaks, const std::vector<LinePoint>& points);
+    // Room for that many points in all, taken at once for a text that is to grow so far.
+    void Reserve(size_t points) { points_.reserve(points); }
 
     // What an edit changes, found before it is made.
     struct Edit {

@@ -171,6 +171,17 @@ void TextBuffer::SetText(std::shared_ptr<const PagedText> text, LinePoints lines
     Take(QByteArray(), lines.lines, std::move(lines.points));
     paged_ = std::move(text);
     size_ = paged_->Size();
+    // The points of the whole file at once, when the rest of it is still to come: growing by
+    // halves would hold the old points and the new together, for a while, at every step.
+    if (!paged_->Complete()) {
+        try {
+            lineIndex_.Reserve(static_cast<size_t>(paged_->FileBytes() * 21 / 20 /
+                                                   PagedText::kPointSpacing) +
+                               16);
+        } catch (const std::bad_alloc&) {
+            // It grows as the parts come instead.
+        }
+    }
     if (size_ > 0) pieces_.push_back({false, 0, size_});
 }
 
