@@ -64,8 +64,8 @@ qsizetype PagedText::Decode(const char* raw, qsizetype n, char* out,
     return converter.Convert(raw, n, out) - out;
 }
 
-std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, qint64 to, Form form,
-                                           Index& index, qint64 first) {
+std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, qint64 to, Form form, Index& index,
+                                           qint64 first) {
     std::shared_ptr<PagedText> text(new PagedText(fd, form));
     // A page, and what tells where it may end.
     constexpr qsizetype kLookAhead = 4;

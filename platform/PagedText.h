@@ -48,11 +48,11 @@ class PagedText {
 
     // What going through more of the file found: pages that follow the text's end.
     struct Part {
-        qsizetype size = 0;              // the bytes of text they add
-        std::vector<LinePoint> points;   // in the part: where from its start, LFs before there
-        qsizetype breaks = 0;            // its LFs
-        bool last = false;               // the file's end is reached
-        bool failed = false;             // a read failed: the text ends where it was read to
+        qsizetype size = 0;             // the bytes of text they add
+        std::vector<LinePoint> points;  // in the part: where from its start, LFs before there
+        qsizetype breaks = 0;           // its LFs
+        bool last = false;              // the file's end is reached
+        bool failed = false;            // a read failed: the text ends where it was read to
       private:
         friend class PagedText;
         std::vector<qsizetype> pagesAt;  // where each page begins in the text
@@ -114,8 +114,8 @@ class PagedText {
     struct Scan {
         qint64 at = 0;  // the file's next byte to go through
         qint64 to = 0;
-        qsizetype size = 0;  // the text's bytes before it
-        qsizetype lines = 1;  // and lines
+        qsizetype size = 0;                   // the text's bytes before it
+        qsizetype lines = 1;                  // and lines
         qsizetype nextPoint = kPointSpacing;  // where the next point of the index stands
         QByteArray raw;
         QByteArray converted;

@@ -133,7 +133,8 @@ void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
     loader_ = std::make_unique<PagedTextLoader>(loading_, [this] {
         // One call waiting at a time: it takes every part made until it runs.
         if (!partsPosted_.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { TakeLoadedParts(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { TakeLoadedParts(); }, Qt::QueuedConnection);
     });
 }
 
@@ -317,15 +318,19 @@ bool TRichEdit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (QAction* item = MenuItemOfKey(*key)) {
-            auto* menu = qobject_cast<QMenu*>(item->parent());
-            const bool menuEnabled = !menu || menu->isEnabled();
-            if (item->isEnabled() && menuEnabled) item->trigger();
-            return true;
-        }
-        if (ReachesTheEnd(*key)) FinishLoading();
-        if (OnKeyDown) OnKeyDown(key->key(), key->modifiers());
+        if (TakeKeyPress(*static_cast<QKeyEvent*>(event))) return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TRichEdit::TakeKeyPress(const QKeyEvent& key) {
+    if (QAction* item = MenuItemOfKey(key)) {
+        auto* menu = qobject_cast<QMenu*>(item->parent());
+        const bool menuEnabled = !menu || menu->isEnabled();
+        if (item->isEnabled() && menuEnabled) item->trigger();
+        return true;
+    }
+    if (ReachesTheEnd(key)) FinishLoading();
+    if (OnKeyDown) OnKeyDown(key.key(), key.modifiers());
+    return false;
 }

@@ -153,7 +153,9 @@ class TRichEdit : public QWidget {
     void StopLoading();
     // Joins the parts of the file gone through since to the text's end.
     void TakeLoadedParts() const;
-    // A key that goes to the text's end or takes all of it.
+    // A key press on its way to the editor: true when a menu item took it.
+    bool TakeKeyPress(const QKeyEvent& key);
+    // A key that goes to the text's end or takes all of it: the whole file must be there.
     static bool ReachesTheEnd(const QKeyEvent& key);
 
     Widget* edit_;

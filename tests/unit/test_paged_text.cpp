@@ -100,10 +100,10 @@ class PagedTextTest : public QObject {
         return path;
     }
 
-    static std::shared_ptr<PagedText> Open(
-        const QString& path, qint64 from, PagedText::Index& index,
-        PagedText::Form form = PagedText::Form::Bytes,
-        qint64 first = std::numeric_limits<qint64>::max()) {
+    static std::shared_ptr<PagedText> Open(const QString& path, qint64 from,
+                                           PagedText::Index& index,
+                                           PagedText::Form form = PagedText::Form::Bytes,
+                                           qint64 first = std::numeric_limits<qint64>::max()) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return nullptr;
         qint64 to = QFileInfo(path).size();

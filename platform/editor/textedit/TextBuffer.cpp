@@ -175,9 +175,8 @@ void TextBuffer::SetText(std::shared_ptr<const PagedText> text, LinePoints lines
     // halves would hold the old points and the new together, for a while, at every step.
     if (!paged_->Complete()) {
         try {
-            lineIndex_.Reserve(static_cast<size_t>(paged_->FileBytes() * 21 / 20 /
-                                                   PagedText::kPointSpacing) +
-                               16);
+            lineIndex_.Reserve(
+                static_cast<size_t>(paged_->FileBytes() * 21 / 20 / PagedText::kPointSpacing) + 16);
         } catch (const std::bad_alloc&) {
             // It grows as the parts come instead.
         }
