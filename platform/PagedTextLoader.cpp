@@ -40,10 +40,9 @@ std::vector<PagedText::Part> PagedTextLoader::TakeParts() {
     return parts;
 }
 
-void PagedTextLoader::WaitForEnd() {
+bool PagedTextLoader::WaitForEnd(std::chrono::milliseconds most) {
     std::unique_lock lock(mutex_);
-    // The parts are all taken at the end, by the one who waits: none waits for room.
     unlimited_ = true;
     taken_.notify_all();
-    taken_.wait(lock, [this] { return finished_; });
+    return taken_.wait_for(lock, most, [this] { return finished_; });
 }

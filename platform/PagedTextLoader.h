@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,8 +30,10 @@ class PagedTextLoader {
 
     // The parts ready, in order, each for PagedText::Extend and then the editor's buffer.
     std::vector<PagedText::Part> TakeParts();
-    // Waits until the file has been gone through to its end (or a read failed).
-    void WaitForEnd();
+    // Waits until the file has been gone through to its end (or a read failed), at most for
+    // `most`; true when it has been. From then on no part waits for room: the one who waits
+    // takes them as they come.
+    bool WaitForEnd(std::chrono::milliseconds most);
     // Whether the last part has been taken.
     bool Done() const { return done_; }
 

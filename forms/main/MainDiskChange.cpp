@@ -57,6 +57,8 @@ void TMainForm::ShowLoadProgress(qint64 done, qint64 total) {
     const qint64 percent = total > 0 ? done * 100 / total : 0;
     loadProgress_->setText(QStringLiteral("Reading the file: %1%").arg(percent));
     loadProgress_->show();
+    // At once: a command waiting for the whole file holds the event loop meanwhile.
+    loadProgress_->repaint();
 }
 
 void TMainForm::CheckFileChangedOnDisk() {

@@ -88,8 +88,10 @@ void TRichEdit::StopLoading() {
 void TRichEdit::FinishLoading() const {
     if (!loader_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    loader_->WaitForEnd();
-    TakeLoadedParts();
+    // The parts taken a few times a second meanwhile, so that the progress shown moves on.
+    // Taking them lets the loader go once the last has been taken.
+    while (loader_ && !loader_->WaitForEnd(std::chrono::milliseconds(250))) TakeLoadedParts();
+    if (loader_) TakeLoadedParts();
     QApplication::restoreOverrideCursor();
 }
 

@@ -325,7 +325,7 @@ class PagedTextTest : public QObject {
             buffer.SetText(text, std::move(index.lines));
             std::atomic<int> told{0};
             PagedTextLoader loader(text, [&told] { ++told; });
-            if (wait) loader.WaitForEnd();
+            if (wait) QVERIFY(loader.WaitForEnd(std::chrono::seconds(60)));
             QRandomGenerator random(13);
             while (!loader.Done()) {
                 for (const PagedText::Part& part : loader.TakeParts()) {
