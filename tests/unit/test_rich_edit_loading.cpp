@@ -153,6 +153,33 @@ class TestRichEditLoading : public QObject {
         QCOMPARE(partsRows, wholeRows);
     }
 
+    // A read that fails half-way (the file's descriptor made a folder's under the loader): the
+    // text ends where the file was gone through to, the failure is told once, nothing crashes.
+    void aReadErrorEndsTheTextWhereItWasRead() {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        PagedText::Index index;
+        std::shared_ptr<PagedText> text =
+            PagedText::Open(fd, 0, file_.size(), PagedText::Form::Bytes, index, kPage);
+        QVERIFY(text);
+        const qsizetype first = text->Size();
+        const int folder =
+            ::open(QFile::encodeName(dir_.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        QVERIFY(::dup2(folder, fd) == fd);  // every read from here on fails
+        ::close(folder);
+        TRichEdit edit;
+        int failures = 0;
+        edit.OnLoadFailed = [&failures] { ++failures; };
+        edit.SetText(std::move(text), std::move(index.lines));
+        QTRY_VERIFY_WITH_TIMEOUT(!edit.Loading(), 20000);
+        QCOMPARE(failures, 1);
+        QCOMPARE(edit.TextLength(), first);
+        // What was read before cannot be read again either: it reads as NUL, as the bytes of
+        // a file shortened under the editor do.
+        QVERIFY(edit.Text() == QByteArray(first, '\0'));
+    }
+
     // A new text while the old file is still coming in: the old one's loading stops, and
     // nothing of it joins the new text.
     void aNewTextStopsTheLoading() {
