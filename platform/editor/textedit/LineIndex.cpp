@@ -238,7 +238,9 @@ qsizetype LineIndex::Start(const TextBuffer& text, qsizetype line) const {
         at += n;
         return true;
     });
-    Q_ASSERT(lf >= 0);
+    // Only a file shortened under its pages loses the LFs its index counted: their lines start
+    // at the end.
+    Q_ASSERT(lf >= 0 || (text.Paged() && text.Paged()->Shortened()));
     if (lf < 0) return text.Size();
     Remember(lf + 1, line);
     return lf + 1;
