@@ -220,8 +220,11 @@ void LineIndex::Remember(qsizetype start, qsizetype line) const {
 qsizetype LineIndex::Start(const TextBuffer& text, qsizetype line) const {
     line = std::min(line, lines_ - 1);
     if (line <= 0) return 0;
-    // The nearest known place before the LF that ends the line before.
-    LinePoint from = PointAt(PointBeforeLine(line));
+    // The nearest known place before the LF that ends the line before, and the next point,
+    // which that LF lies before.
+    const size_t point = PointBeforeLine(line);
+    LinePoint from = PointAt(point);
+    const qsizetype limit = point + 1 < points_.size() ? PointAt(point + 1).pos : text.Size();
     for (const LinePoint& f : found_) {
         if (f.line == line) return f.pos;
         if (f.line >= 0 && f.line < line && f.pos > from.pos) from = f;
@@ -229,7 +232,7 @@ qsizetype LineIndex::Start(const TextBuffer& text, qsizetype line) const {
     qsizetype k = line - from.line;
     qsizetype at = from.pos;
     qsizetype lf = -1;
-    text.ForEachSpan(from.pos, text.Size() - from.pos, [&](const char* data, qsizetype n) {
+    text.ForEachSpan(from.pos, limit - from.pos, [&](const char* data, qsizetype n) {
         const qsizetype i = FindLf(data, n, k);
         if (i >= 0) {
             lf = at + i;
@@ -238,10 +241,10 @@ qsizetype LineIndex::Start(const TextBuffer& text, qsizetype line) const {
         at += n;
         return true;
     });
-    // Only a file shortened under its pages loses the LFs its index counted: their lines start
-    // at the end.
+    // Only a file shortened under its pages loses the LFs its index counted: such a line starts
+    // where the LF was to be found by, and finding it never looks further.
     Q_ASSERT(lf >= 0 || (text.Paged() && text.Paged()->Shortened()));
-    if (lf < 0) return text.Size();
+    if (lf < 0) return limit;
     Remember(lf + 1, line);
     return lf + 1;
 }
