@@ -1,5 +1,6 @@
 // Find and Replace: opening the two dialogs, and what their buttons do to the editor's text.
 #include <QMenuBar>
+#include <limits>
 
 #include "forms/main/MainUnit.h"
 #include "platform/dialogs/MessageBox.h"
@@ -31,8 +32,11 @@ qsizetype SearchStart(const TRichEdit& editor) {
 bool SelectNextMatch(TRichEdit& editor, const TFindDialog& dialog, qsizetype start) {
     // A folded match can be longer or shorter than the find text (k finds the Kelvin sign).
     qsizetype foundLength = 0;
-    const qsizetype found = editor.FindText(dialog.FindText, start, editor.TextLength() - start,
-                                            SearchTypesOf(dialog), &foundLength);
+    // To the end, without asking for its length: a match in the part of a large file read so
+    // far is found without waiting for the rest.
+    const qsizetype found =
+        editor.FindText(dialog.FindText, start, std::numeric_limits<qsizetype>::max() - start,
+                        SearchTypesOf(dialog), &foundLength);
     if (found < 0) return false;
     editor.SetFocus();
     editor.SetSelStart(found);

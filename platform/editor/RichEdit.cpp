@@ -222,11 +222,27 @@ qsizetype TRichEdit::FindText(const QString& text, qsizetype start, qsizetype le
     QByteArray pattern;
     if (length <= 0 || !SearchBytes(text, encoding_, pattern)) return -1;
     const qsizetype from = std::max<qsizetype>(start, 0);
-    // Clipped before adding, so that a length reaching past the end cannot overflow.
-    const qsizetype end = from + std::min(length, std::max<qsizetype>(0, TextLength() - from));
+    const bool matchCase = (options & stMatchCase) != 0;
+    const bool wholeWord = (options & stWholeWord) != 0;
     qsizetype matchEnd = -1;
-    const qsizetype found = edit_->Find(pattern, from, end, (options & stMatchCase) != 0,
-                                        (options & stWholeWord) != 0, &matchEnd);
+    qsizetype found = -1;
+    // A match in what has come in of a file still being gone through needs no wait for the
+    // rest, when it is the first there can be: far enough from the end that no match starting
+    // before it can reach past the end, nor can the end decide whether it is a whole word.
+    const qsizetype loaded = edit_->Buffer().Size();
+    const bool pastLoaded = Loading() && length > loaded - from;
+    if (pastLoaded) {
+        // A match takes at most four bytes for each byte of the find text (folded UTF-8).
+        const qsizetype margin = 4 * pattern.size() + 8;
+        found = edit_->Find(pattern, from, loaded - 8, matchCase, wholeWord, &matchEnd);
+        if (found > loaded - margin) found = -1;
+    }
+    if (found < 0) {
+        const qsizetype size = pastLoaded ? TextLength() : loaded;
+        // Clipped before adding, so that a length reaching past the end cannot overflow.
+        const qsizetype end = from + std::min(length, std::max<qsizetype>(0, size - from));
+        found = edit_->Find(pattern, from, end, matchCase, wholeWord, &matchEnd);
+    }
     if (found >= 0 && foundLength) *foundLength = matchEnd - found;
     return found;
 }

@@ -32,8 +32,9 @@ class TRichEdit : public QWidget {
     ~TRichEdit() override;
 
     // The whole text, and its length. Of a file read in pages, the whole file's text: these, and
-    // every other function here that needs the text to its end (TextShared, ForEachSpan, Find,
-    // ReplaceAll, SelectAll, Print, Ctrl+End), wait until the file has been gone through.
+    // every other function here that needs the text to its end (TextShared, ForEachSpan,
+    // ReplaceAll, SelectAll, Print, Ctrl+End, FindText unless it finds a match in what has come
+    // in), wait until the file has been gone through.
     QByteArray Text() const;
     // The whole text without joining it: the loaded text shared, what was inserted since
     // copied. It stays as it is while the editor's text goes on changing.

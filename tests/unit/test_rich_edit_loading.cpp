@@ -101,7 +101,8 @@ class TestRichEditLoading : public QObject {
     }
 
     // Ctrl+End goes to the end of the file, not of what has come in so far, and what the
-    // editor gives as its text is all of it, at once, without waiting for the event loop.
+    // editor gives as its text is all of it, at once, without waiting for the event loop; Find
+    // waits for the rest only when what has come in holds no match.
     void theEndWaitsForTheWholeFile() {
         const QByteArray expected = NormalizeLineBreaks(file_);
         {
@@ -121,6 +122,11 @@ class TestRichEditLoading : public QObject {
         {
             Shown shown;
             Show(shown, false, false);
+            // Found in what has come in: at once, the rest still to come.
+            QCOMPARE(shown.edit.FindText(QStringLiteral("LINE 5 w"), 0,
+                                         std::numeric_limits<qsizetype>::max(), 0),
+                     qsizetype(expected.indexOf("line 5 w")));
+            QVERIFY(shown.edit.Loading());
             QCOMPARE(shown.edit.FindText(QStringLiteral("line 2000000"), 0,
                                          std::numeric_limits<qsizetype>::max(), stMatchCase),
                      qsizetype(-1));
