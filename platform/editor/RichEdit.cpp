@@ -81,8 +81,11 @@ void TRichEdit::SetText(const QByteArray& text, LinePoints lines) {
 }
 
 void TRichEdit::StopLoading() {
+    if (!loader_) return;
     loader_.reset();
     loading_.reset();
+    // Nothing is being read any more: whoever shows the progress takes it down.
+    if (OnLoadProgress) OnLoadProgress(0, 0);
 }
 
 void TRichEdit::FinishLoading() const {

@@ -131,8 +131,8 @@ class TRichEdit : public QWidget {
     // Runs when the file that the text is read from in pages is found shorter than it was.
     std::function<void()> OnSourceShortened;
     // Runs as the file is gone through in the background: `done` of its `total` bytes; the last
-    // time with both the same, or when a read failed (then OnLoadFailed runs too: the text ends
-    // where the file could be read to).
+    // time with both the same: at its end, when a read failed (then OnLoadFailed runs too: the
+    // text ends where the file could be read to), or when a new text stops the reading.
     std::function<void(qint64 done, qint64 total)> OnLoadProgress;
     std::function<void()> OnLoadFailed;
 

@@ -193,6 +193,9 @@ class TestRichEditLoading : public QObject {
         Show(shown, false, false);
         shown.edit.SetText(QByteArray("new"));
         QVERIFY(!shown.edit.Loading());
+        // The progress shown is taken down: nothing is being read.
+        QCOMPARE(shown.done, qint64(0));
+        QCOMPARE(shown.total, qint64(0));
         QTest::qWait(200);
         QVERIFY(shown.edit.Text() == "new");
     }
