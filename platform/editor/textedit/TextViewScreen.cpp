@@ -30,9 +30,13 @@ int TextView::VisibleRows() const {
 
 void TextView::UpdateScrollBars() {
     const int rows = VisibleRows();
+    const qsizetype lines = Buffer().LineCount();
+    // Every line takes a row at least: more lines than a screen show the bar as the rows will,
+    // so the viewport is as wide as when they are counted.
+    rowsAwaited_ = layout_.Wrap() && !textDrawn_ && lines > rows;
     // The last top: a screen of rows before the end, lines without wrap.
     const qsizetype maximum =
-        std::max<qsizetype>(0, (layout_.Wrap() ? Rows().Total() : Buffer().LineCount()) - rows);
+        std::max<qsizetype>(0, (layout_.Wrap() && !rowsAwaited_ ? Rows().Total() : lines) - rows);
     const bool wasScaled = vScale_.Step() != 1;
     vScale_.SetMaximum(maximum);
     QScrollBar* v = verticalScrollBar();
@@ -58,6 +62,11 @@ void TextView::UpdateScrollBars() {
     }
 }
 
+void TextView::CountAwaitedRows() {
+    textDrawn_ = true;
+    if (rowsAwaited_) UpdateScrollBars();
+}
+
 int TextView::TopBarValue() const {
     return vScale_.BarValue(layout_.Wrap() ? TopRowNumber() : topLine_);
 }
@@ -72,6 +81,7 @@ void TextView::SetScrollX(qreal x) {
 }
 
 void TextView::ScrollRows(qsizetype n) {
+    CountAwaitedRows();  // the top stays within the rows, not the lines
     if (n > 0) {
         while (n > 0) {
             const qsizetype rows =
@@ -131,6 +141,7 @@ qsizetype TextView::TopRowNumber() const {
 }
 
 void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    CountAwaitedRows();
     // The bar moved: the top goes to the row its value stands for, unless it shows there already.
     const int bar = verticalScrollBar()->value();
     const qsizetype value = vScale_.ValueAt(bar);
@@ -280,6 +291,7 @@ void TextView::DrawCaret(QPainter& p, const QColor& color) {
 }
 
 void TextView::paintEvent(QPaintEvent* e) {
+    CountAwaitedRows();  // the width drawn is the one the user sees
     QPainter p(viewport());
     const QPalette& pal = palette();
     p.fillRect(e->rect(), pal.color(QPalette::Base));
