@@ -37,15 +37,20 @@ void TextView::UpdateScrollBars() {
     // The last top: a screen of rows before the end, lines without wrap.
     const qsizetype maximum =
         std::max<qsizetype>(0, (layout_.Wrap() && !rowsAwaited_ ? Rows().Total() : lines) - rows);
-    const bool wasScaled = vScale_.Step() != 1;
     vScale_.SetMaximum(maximum);
     QScrollBar* v = verticalScrollBar();
+    {
+        // The value within the new range before the range is set, so that the range never moves
+        // the top: until the rows are counted the top stays at the start.
+        const QSignalBlocker block(v);
+        v->setValue(rowsAwaited_ ? 0 : std::min(v->value(), vScale_.BarMaximum()));
+    }
     v->setPageStep(vScale_.Steps(rows));
     v->setSingleStep(1);
     v->setRange(0, vScale_.BarMaximum());
-    // With steps of several rows the bar's value follows the top rather than moving it; the
-    // top stays within the new range.
-    if (wasScaled || vScale_.Step() != 1) ScrollRows(0);
+    // The bar stands where the top is, which stays within the new range: the start of a new
+    // text, the top's row at a new width, a step of several rows.
+    if (!rowsAwaited_) ScrollRows(0);
     QScrollBar* h = horizontalScrollBar();
     if (layout_.Wrap()) {
         hScale_.SetMaximum(0);
@@ -176,6 +181,7 @@ void TextView::EnsureCaretVisible() {
             if (l == topLine_) count -= topRow_;
         }
         if (count > visible) {
+            CountAwaitedRows();  // the range made whole first, and the top moved within it
             topLine_ = line;
             topRow_ = row;
             ScrollRows(-(visible - 1));
