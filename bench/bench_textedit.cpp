@@ -126,6 +126,22 @@ void BM_LoadAndDraw(benchmark::State& state) {
     }
 }
 
+// A text set into a view not yet shown, which is then shown and fitted to a slightly smaller
+// size, as the window of a file named on the command line is: to the first screen drawn.
+// range(0): word wrap.
+void BM_LoadHiddenThenShow(benchmark::State& state) {
+    const QByteArray& text = Text(0);  // made before the timing
+    for (auto _ : state) {
+        textedit::TextView view;
+        view.SetWordWrap(state.range(0) != 0);
+        view.SetText(text);
+        view.resize(800, 600);
+        view.show();
+        view.resize(798, 580);
+        benchmark::DoNotOptimize(view.viewport()->grab());
+    }
+}
+
 // The rows of a large wrapped text counted afresh, as a resize of the window counts them:
 // range(0) MiB of lines of 80 bytes, each guessed to take two rows.
 void BM_RowTotal(benchmark::State& state) {
@@ -532,6 +548,7 @@ BENCHMARK(BM_LoadAndDraw)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->ArgNames({"kind", "wrap"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHiddenThenShow)->Arg(0)->Arg(1)->ArgName("wrap")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowTotal)->Arg(20)->Arg(100)->Arg(1024)->ArgName("MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeInTheMiddle)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})

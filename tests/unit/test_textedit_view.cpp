@@ -293,6 +293,55 @@ class TestTextEditView : public QObject {
         QVERIFY(v.w.viewport()->rect().contains(v.PointOf(text.size())));  // the end shows
     }
 
+    // A new text shows from its start, and the bar stands there, wherever the old one was and
+    // whether the new one is longer or shorter.
+    void aNewTextShowsFromItsStartWithTheBarThere_data() {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<bool>("shorter");
+        QTest::newRow("wrap, longer") << true << false;
+        QTest::newRow("wrap, shorter") << true << true;
+        QTest::newRow("no wrap, longer") << false << false;
+        QTest::newRow("no wrap, shorter") << false << true;
+    }
+    void aNewTextShowsFromItsStartWithTheBarThere() {
+        QFETCH(bool, wrap);
+        QFETCH(bool, shorter);
+        const QByteArray line("a line of words\r\n");
+        const QByteArray text = line.repeated(3000);
+        View v(text, wrap, {300, 300});
+        QScrollBar* bar = v.w.verticalScrollBar();
+        bar->setValue(bar->maximum() * 3 / 4);
+        // Shorter: its last top is well before the old one's value.
+        v.w.SetText(line.repeated(shorter ? 1000 : 6000));
+        QApplication::processEvents();
+        QCOMPARE(v.w.PositionAt(QPoint(6, 6)), qsizetype{0});
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(1);
+        QCOMPARE(v.w.PositionAt(QPoint(6, 6)), line.size());
+    }
+
+    // A new width keeps the line at the top of the screen, and the bar on the top: one step of
+    // the bar on from there is the next row, not a row the old width's value stood for.
+    void aNewWidthKeepsTheBarOnTheTop() {
+        QByteArray text;
+        for (int i = 0; i < 3000; ++i) {
+            text += "line " + QByteArray::number(i) + ' ' + QByteArray("word ").repeated(i % 30);
+            text += "\r\n";
+        }
+        View v(text, true, {300, 300});
+        QScrollBar* bar = v.w.verticalScrollBar();
+        const QPoint topLeft(6, 6);
+        bar->setValue(bar->maximum() / 2);
+        const qsizetype top = v.w.PositionAt(topLeft);
+        v.w.resize(220, 300);
+        QApplication::processEvents();
+        const qsizetype kept = v.w.PositionAt(topLeft);
+        QCOMPARE(v.w.Buffer().LineOfPosition(kept), v.w.Buffer().LineOfPosition(top));
+        bar->setValue(bar->value() + 1);
+        const qsizetype next = v.w.PositionAt(topLeft);
+        QVERIFY2(next > kept && next - kept < 100, qPrintable(QString::number(next - kept)));
+    }
+
     // Edits keep the rows counted as a fresh count of the same text gives them: typing, a new
     // line, lines joined, a paste of several lines, undo; in UTF-8 too, where rows hold
     // characters of several bytes.

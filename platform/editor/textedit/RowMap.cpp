@@ -61,6 +61,7 @@ qsizetype RowMap::GuessedRows(qsizetype from, qsizetype to, std::vector<qsizetyp
 void RowMap::Build() {
     const TextBuffer& buffer = layout_.Buffer();
     const qsizetype lines = buffer.LineCount();
+    ++passes_;
     width_ = layout_.WrapWidth();
     exact_ = buffer.Size() <= kExactText;
     lines_ = lines;

@@ -37,6 +37,9 @@ class RowMap {
     // The line that holds the row with this number, counted from the top of the text.
     qsizetype LineAt(qsizetype row);
 
+    // How many times every line's rows were counted anew: each is a pass over the whole text.
+    qsizetype Passes() const { return passes_; }
+
   private:
     void Build();
     bool Current() const;
@@ -63,6 +66,7 @@ class RowMap {
     qreal width_ = -1;                        // the wrap width the rows were counted at
     bool exact_ = true;                       // long lines laid out rather than guessed
     mutable std::vector<qsizetype> guessed_;  // guessed rows by line length; 0: not yet
+    qsizetype passes_ = 0;
 };
 
 }  // namespace textedit

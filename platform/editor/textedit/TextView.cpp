@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimerEvent>
 
@@ -80,6 +81,7 @@ void TextView::AppendPaged(const PagedText::Part& part) {
 
 void TextView::ShowNewText() {
     topLine_ = topRow_ = 0;
+    textDrawn_ = false;  // its rows are counted at the width it is drawn at
     stickyX_ = -1;
     layout_.Reset();
     rowMap_.Reset();
@@ -288,7 +290,8 @@ void TextView::changeEvent(QEvent* e) {
 
 void TextView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
-    if (layout_.Wrap()) {
+    // Rows are as wide as the viewport: a change of height alone keeps them.
+    if (layout_.Wrap() && e->size().width() != e->oldSize().width()) {
         layout_.Reset();
         rowMap_.Reset();
     }

@@ -88,6 +88,9 @@ class TextView : public QAbstractScrollArea {
     QRect CaretRect(qsizetype pos) const;
     qsizetype PositionAt(QPoint point) const;
 
+    // How many times the rows of every line were counted for the scroll bar (RowMap::Passes).
+    qsizetype RowPasses() const { return rowMap_.Passes(); }
+
     // Called after every change of the text but SetText.
     std::function<void()> OnChange;
     // Called for every change of the buffer but SetText (every edit, undo and redo): at
@@ -150,6 +153,9 @@ class TextView : public QAbstractScrollArea {
     // The caret, or the composition in progress at it.
     void DrawCaret(QPainter& p, const QColor& color);
     void UpdateScrollBars();
+    // With wrap, the rows counted now if the scroll range still awaits them: at the text's first
+    // drawing, or sooner if scrolling needs them.
+    void CountAwaitedRows();
     int VisibleRows() const;
     // With wrap: the rows of the text at the viewport's present width.
     RowMap& Rows() const;
@@ -193,6 +199,12 @@ class TextView : public QAbstractScrollArea {
     qsizetype wordAnchorStart_ = -1;
     QString preedit_;   // what an input method is composing, shown at the caret
     qreal widest_ = 0;  // the widest line drawn so far: the horizontal scroll range
+    // A new text's rows wait for its first drawing: until then the viewport's width may still
+    // change (a hidden window's is a few pixels, a window being shown is fitted to its frame,
+    // the scroll bar the text needs narrows it), and counting at each width would cost a pass
+    // over a large text. Meanwhile the scroll range counts lines and the top stays at the start.
+    bool textDrawn_ = false;
+    bool rowsAwaited_ = false;  // the range counts lines for rows not yet counted
 };
 
 }  // namespace textedit

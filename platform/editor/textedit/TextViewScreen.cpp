@@ -30,18 +30,27 @@ int TextView::VisibleRows() const {
 
 void TextView::UpdateScrollBars() {
     const int rows = VisibleRows();
+    const qsizetype lines = Buffer().LineCount();
+    // Every line takes a row at least: more lines than a screen show the bar as the rows will,
+    // so the viewport is as wide as when they are counted.
+    rowsAwaited_ = layout_.Wrap() && !textDrawn_ && lines > rows;
     // The last top: a screen of rows before the end, lines without wrap.
     const qsizetype maximum =
-        std::max<qsizetype>(0, (layout_.Wrap() ? Rows().Total() : Buffer().LineCount()) - rows);
-    const bool wasScaled = vScale_.Step() != 1;
+        std::max<qsizetype>(0, (layout_.Wrap() && !rowsAwaited_ ? Rows().Total() : lines) - rows);
     vScale_.SetMaximum(maximum);
     QScrollBar* v = verticalScrollBar();
+    {
+        // The value within the new range before the range is set, so that the range never moves
+        // the top: until the rows are counted the top stays at the start.
+        const QSignalBlocker block(v);
+        v->setValue(rowsAwaited_ ? 0 : std::min(v->value(), vScale_.BarMaximum()));
+    }
     v->setPageStep(vScale_.Steps(rows));
     v->setSingleStep(1);
     v->setRange(0, vScale_.BarMaximum());
-    // With steps of several rows the bar's value follows the top rather than moving it; the
-    // top stays within the new range.
-    if (wasScaled || vScale_.Step() != 1) ScrollRows(0);
+    // The bar stands where the top is, which stays within the new range: the start of a new
+    // text, the top's row at a new width, a step of several rows.
+    if (!rowsAwaited_) ScrollRows(0);
     QScrollBar* h = horizontalScrollBar();
     if (layout_.Wrap()) {
         hScale_.SetMaximum(0);
@@ -58,6 +67,11 @@ void TextView::UpdateScrollBars() {
     }
 }
 
+void TextView::CountAwaitedRows() {
+    textDrawn_ = true;
+    if (rowsAwaited_) UpdateScrollBars();
+}
+
 int TextView::TopBarValue() const {
     return vScale_.BarValue(layout_.Wrap() ? TopRowNumber() : topLine_);
 }
@@ -72,6 +86,7 @@ void TextView::SetScrollX(qreal x) {
 }
 
 void TextView::ScrollRows(qsizetype n) {
+    CountAwaitedRows();  // the top stays within the rows, not the lines
     if (n > 0) {
         while (n > 0) {
             const qsizetype rows =
@@ -131,6 +146,7 @@ qsizetype TextView::TopRowNumber() const {
 }
 
 void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    CountAwaitedRows();
     // The bar moved: the top goes to the row its value stands for, unless it shows there already.
     const int bar = verticalScrollBar()->value();
     const qsizetype value = vScale_.ValueAt(bar);
@@ -165,6 +181,7 @@ void TextView::EnsureCaretVisible() {
             if (l == topLine_) count -= topRow_;
         }
         if (count > visible) {
+            CountAwaitedRows();  // the range made whole first, and the top moved within it
             topLine_ = line;
             topRow_ = row;
             ScrollRows(-(visible - 1));
@@ -280,6 +297,7 @@ void TextView::DrawCaret(QPainter& p, const QColor& color) {
 }
 
 void TextView::paintEvent(QPaintEvent* e) {
+    CountAwaitedRows();  // the width drawn is the one the user sees
     QPainter p(viewport());
     const QPalette& pal = palette();
     p.fillRect(e->rect(), pal.color(QPalette::Base));
