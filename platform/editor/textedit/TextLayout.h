@@ -155,6 +155,15 @@ class TextLayout {
     void Reset();
 
   private:
+    static constexpr qsizetype kLongLine = 4096;  // longer lines keep their layout in a cache
+    static constexpr qsizetype kStep = 1024;      // bytes between the x checkpoints of a long line
+    static constexpr qsizetype kChunk = 4096;
+    static constexpr qsizetype kCutReach = 64;  // how far past a checkpoint a stretch may end
+    // Whether a character continues the cluster of the one before it (a mark, a joiner, a
+    // variation or skin-tone selector, a tag, the second half of a flag), so a stretch must not
+    // start at it.
+    static bool ContinuesCluster(char32_t before, char32_t code);
+
     // The rows of a long line, found as far as needed and kept while the line is unchanged.
     struct LongLine {
         qsizetype line = -1;
