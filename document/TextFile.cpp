@@ -192,8 +192,11 @@ qsizetype MaxDocumentBytes() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     constexpr qsizetype kFloor = qsizetype(64) << 20;
+    // Beyond this a file shows sooner read in pages, its first screen at once and the rest in
+    // the background, than read whole first; and it takes a few MiB rather than its size.
+    constexpr qsizetype kCeiling = qsizetype(256) << 20;
     if (pages <= 0 || pageSize <= 0) return kFloor;
-    qsizetype most = std::max(qsizetype(pages) * pageSize / 16, kFloor);
+    qsizetype most = std::clamp(qsizetype(pages) * pageSize / 16, kFloor, kCeiling);
     // Under a limit on the process's address space, a file read whole must fit it some times
     // over: the text, its line index, the room a large edit takes.
     struct rlimit limit {};

@@ -22,7 +22,8 @@
 QByteArray ReadFileBytes(const QString& path);
 
 // The largest document file the editor reads whole, in bytes: a sixteenth of this machine's
-// memory, less under a limit on the process's address space. ReadFileBytes refuses a larger
+// memory, at least 64 MiB and at most 256 MiB, less under a limit on the process's address
+// space. ReadFileBytes refuses a larger
 // file; LoadDocumentFile reads it a page at a time as it is shown (PagedText).
 qsizetype MaxDocumentBytes();
 
