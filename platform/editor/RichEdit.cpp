@@ -114,7 +114,7 @@ void TRichEdit::TakeLoadedParts() const {
         loader_.reset();
         loading_.reset();
     }
-    if (OnLoadProgress) OnLoadProgress(failed ? total : done, total);
+    if (OnLoadProgress) OnLoadProgress(done, total);
     if (failed && OnLoadFailed) OnLoadFailed();
 }
 
@@ -155,7 +155,8 @@ qsizetype TRichEdit::TextLengthOf(const QString& text) const {
 }
 
 qsizetype TRichEdit::Clamped(qsizetype position) const {
-    // Within what has been read: a position beyond it comes from no one.
+    // Within what has been read so far of a file still coming in: no position given out lies
+    // beyond it.
     return std::clamp<qsizetype>(position, 0, edit_->Buffer().Size());
 }
 
