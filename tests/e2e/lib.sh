@@ -33,6 +33,14 @@ start_large_file_test() {
     limit=$((1 << 30))
 }
 
+# start_limited BINARY [ARGUMENT...]: starts the editor under the address-space limit of
+# start_large_file_test, in the background, as PID (stopped at the test's end).
+start_limited() {
+    prlimit --as=$limit "$@" &
+    PID=$!
+    E2E_PIDS+=($PID)
+}
+
 # skip_under_address_sanitizer BINARY: ends the test as skipped (77) for a binary built with
 # AddressSanitizer, whose shadow memory no limit on the address space leaves room for.
 skip_under_address_sanitizer() {

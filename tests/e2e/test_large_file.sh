@@ -20,9 +20,7 @@ size=$(stat -c %s big.log)
 ((size > limit)) || fail "the file is not larger than the limit"
 expected=$({ printf 'FIRST'; cat big.log; printf 'LAST'; } | sha256sum)
 
-prlimit --as=$limit "$quillet" big.log &
-PID=$!
-E2E_PIDS+=($PID)
+start_limited "$quillet" big.log
 WIN=$(wait_window big.log 120) || fail "no window for big.log"
 activate "$WIN"
 # At once, while most of the file is still to come.

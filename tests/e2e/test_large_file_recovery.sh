@@ -43,28 +43,30 @@ for path in sys.argv[2:]:
 sys.exit(0 if found else 1)
 EOF2
 }
+# wait_for_journal TEXT MESSAGE: waits until the journals hold TEXT, which a busy machine may
+# take a while to write, and fails with MESSAGE when they never do.
+wait_for_journal() {
+    local i
+    for i in $(seq 1 600); do
+        has_typed "$1" "$state"/*.journal && return
+        sleep 0.1
+    done
+    fail "$2"
+}
 
-prlimit --as=$limit "$quillet" big.log &
-PID=$!
-E2E_PIDS+=($PID)
+start_limited "$quillet" big.log
 WIN=$(wait_window big.log 60) || fail "no window for big.log"
 activate "$WIN"
 type_text "FIRST"
 keys ctrl+End
 type_text "LAST"
-# On disk within the journal's delay once typed, which a busy machine may take a while to do.
-for i in $(seq 1 600); do
-    has_typed FIRSTLAST "$state"/*.journal && break
-    sleep 0.1
-done
-has_typed FIRSTLAST "$state"/*.journal || fail "the journal does not hold the edits"
+# On disk within the journal's delay once typed.
+wait_for_journal FIRSTLAST "the journal does not hold the edits"
 (($(journal_bytes) < 1048576)) || fail "the journal folder holds $(journal_bytes) bytes"
 kill -9 "$PID"
 wait_exit "$PID" 20 || fail "the editor did not end after SIGKILL"
 
-prlimit --as=$limit "$quillet" &
-PID=$!
-E2E_PIDS+=($PID)
+start_limited "$quillet"
 box=$(wait_window Confirm 60) || fail "no question about the text kept"
 activate "$box"
 keys alt+y
@@ -99,19 +101,13 @@ kill -0 "$PID" 2>/dev/null || fail "the editor ended"
 activate "$WIN"
 keys ctrl+End
 type_text "MORE"
-for i in $(seq 1 600); do
-    has_typed MORE "$state"/*.journal && break
-    sleep 0.1
-done
-has_typed MORE "$state"/*.journal || fail "the journal does not hold the edit after the save"
+wait_for_journal MORE "the journal does not hold the edit after the save"
 journal=$(ls "$state"/*.journal)
 kill -9 "$PID"
 wait_exit "$PID" 20 || fail "the editor did not end after SIGKILL"
 printf 'appended by another program\n' >>big.log
 cp big.log "$E2E_TMP/changed"
-prlimit --as=$limit "$quillet" &
-PID=$!
-E2E_PIDS+=($PID)
+start_limited "$quillet"
 box=$(wait_window Quillet 60) || fail "no message that the text is no longer there"
 activate "$box"
 keys Return

@@ -14,9 +14,7 @@ EOF
 size=$(stat -c %s big.log)
 head -c 1000 big.log >"$E2E_TMP/kept"
 
-prlimit --as=$limit "$quillet" big.log &
-PID=$!
-E2E_PIDS+=($PID)
+start_limited "$quillet" big.log
 WIN=$(wait_window big.log 60) || fail "no window for big.log"
 activate "$WIN"
 type_text "FIRST"
