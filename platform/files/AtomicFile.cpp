@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/files/EarlyWriteback.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileSizeSignal.h"
 
@@ -110,8 +111,12 @@ void TReplacement::Prepare(const TContentSource& content, int model) {
         return;
     }
     // On disk before it takes the name, so a crash leaves the old file or the whole new one.
-    const bool written = content.Produce(
-        [this](const char* data, qsizetype size) { return WriteAll(file_, data, size); });
+    TEarlyWriteback writeback(file_);
+    const bool written = content.Produce([this, &writeback](const char* data, qsizetype size) {
+        return writeback.Write(data, size, [this](const char* part, qsizetype n, off_t) {
+            return WriteAll(file_, part, n);
+        });
+    });
     prepared_ = written && ::fsync(file_) == 0 ? ReplaceResult::Done : ReplaceResult::WriteFailed;
 }
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/files/EarlyWriteback.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileSizeSignal.h"
@@ -186,13 +187,14 @@ ReplaceResult RewriteInPlace(int fd, const QByteArray& path, const TContentSourc
     if (!NewSizeFits(fd, st.st_size, size)) return ReplaceResult::WriteFailed;
     KeptCopy kept(fd, st, path);
     if (!kept.Ready()) return ReplaceResult::WriteFailed;
-    off_t at = 0;
-    const bool produced = content.Produce([fd, &at](const char* data, qsizetype n) {
-        if (!WriteAt(fd, data, n, at)) return false;
-        at += n;
-        return true;
+    TEarlyWriteback writeback(fd);
+    const bool produced = content.Produce([fd, &writeback](const char* data, qsizetype n) {
+        return writeback.Write(data, n, [fd](const char* part, qsizetype m, off_t at) {
+            return WriteAt(fd, part, m, at);
+        });
     });
-    const bool written = produced && at == size && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    const bool written =
+        produced && writeback.Written() == size && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
     if (written) {
         kept.Remove();
         return ReplaceResult::Done;

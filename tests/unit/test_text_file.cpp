@@ -201,6 +201,14 @@ class TextFileTest : public QObject {
             QTest::newRow(("large, UTF-16 BE, LF" + tag).constData())
                 << Utf16Breaks(large, true, "\n") << int(E::Utf16Be) << LineBreak::Lf << cuts;
         }
+        // Longer than the stretches a save hands to the disk as it writes: each stretch lands
+        // where it belongs, whether the text comes in one piece or many.
+        const QString larger = large.repeated(8);
+        QTest::newRow("larger, UTF-8, LF one piece")
+            << larger.toUtf8() << int(E::Utf8) << LineBreak::Lf << QStringLiteral("one piece");
+        QTest::newRow("larger, UTF-16 LE, CR LF block edges")
+            << Utf16Breaks(larger, false, "\r\n") << int(E::Utf16Le) << LineBreak::CrLf
+            << QStringLiteral("block edges");
     }
     void documentFromPiecesRoundTrips() {
         QFETCH(QByteArray, file);
