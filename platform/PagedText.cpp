@@ -192,15 +192,16 @@ bool PagedText::MakeIndependentOf(int fd, const QString& folder) const {
     return copied;
 }
 
-void PagedText::SetOnShortened(std::function<void()> f) {
-    const std::lock_guard lock(onShortenedMutex_);
-    onShortened_ = std::move(f);
+void PagedText::SetOnLoss(std::function<void(Loss)> f) {
+    const std::lock_guard lock(onLossMutex_);
+    onLoss_ = std::move(f);
 }
 
-void PagedText::NoteShortened() const {
-    if (shortened_.exchange(true)) return;
-    const std::lock_guard lock(onShortenedMutex_);
-    if (onShortened_) onShortened_();
+void PagedText::NoteLoss(Loss loss) const {
+    std::atomic<bool>& noted = loss == Loss::Shortened ? shortened_ : unreadable_;
+    if (noted.exchange(true)) return;
+    const std::lock_guard lock(onLossMutex_);
+    if (onLoss_) onLoss_(loss);
 }
 
 size_t PagedText::PageOf(qsizetype pos) const {
@@ -218,7 +219,8 @@ void PagedText::ReadPage(const Page& p, const Page& next, QByteArray& raw,
     raw.resize(rawSize);
     qsizetype n = ReadAt(fd_, raw.data(), rawSize, p.file);
     bytes.resize(std::max(size, MaxText(rawSize)));
-    if (n < 0) n = 0;
+    const bool error = n < 0;
+    if (error) n = 0;
     if (form_ != Form::Bytes) n -= n % 2;
     const qsizetype written = Decode(raw.constData(), n, bytes.data());
     // A file shortened or rewritten since it was opened: what is no longer there reads as NUL,
@@ -226,7 +228,7 @@ void PagedText::ReadPage(const Page& p, const Page& next, QByteArray& raw,
     if (n < rawSize || written != size) {
         if (written < size)
             std::memset(bytes.data() + written, 0, static_cast<size_t>(size - written));
-        NoteShortened();
+        NoteLoss(error ? Loss::Unreadable : Loss::Shortened);
     }
     bytes.truncate(size);
 }

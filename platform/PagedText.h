@@ -90,10 +90,13 @@ class PagedText {
     // a save about to write over the file in place. False when the copy cannot be made.
     bool MakeIndependentOf(int fd, const QString& folder) const;
 
+    // What a read of a page found missing: the file shorter than it was, or a read error
+    // (a disk or a share gone away). Either way the bytes not read are NUL in the text.
+    enum class Loss { Shortened, Unreadable };
     // Whether a read found the file shorter than it was.
     bool Shortened() const { return shortened_.load(); }
-    // Runs once, on the thread that read, when a read first finds the file shorter.
-    void SetOnShortened(std::function<void()> f);
+    // Runs once for each kind of loss, on the thread that read, when a read first finds it.
+    void SetOnLoss(std::function<void(Loss)> f);
 
     static constexpr qsizetype kPage = qsizetype(1) << 20;  // bytes of the file a page
     static constexpr size_t kKept = 16;
@@ -136,7 +139,7 @@ class PagedText {
     // The bytes of the page p (the next page: `next`) in buffer form, exactly as long as the
     // index says. Into `bytes`, by way of `raw`, both reused.
     void ReadPage(const Page& p, const Page& next, QByteArray& raw, QByteArray& bytes) const;
-    void NoteShortened() const;
+    void NoteLoss(Loss loss) const;
 
     int fd_;
     Form form_;
@@ -152,6 +155,7 @@ class PagedText {
     mutable QByteArray raw_;  // the file's bytes of the page read last by Span
     mutable quint64 clock_ = 0;
     mutable std::atomic<bool> shortened_{false};
-    mutable std::mutex onShortenedMutex_;
-    std::function<void()> onShortened_;
+    mutable std::atomic<bool> unreadable_{false};
+    mutable std::mutex onLossMutex_;
+    std::function<void(Loss)> onLoss_;
 };

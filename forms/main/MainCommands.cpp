@@ -192,7 +192,7 @@ void TMainForm::BindHandlers() {
     RichEdit->OnDropFiles = [this](const QStringList& files) { DropFiles(files); };
     RichEdit->OnSourceShortened = GuardedHandler(this, &F::ReportSourceShortened);
     RichEdit->OnLoadProgress = [this](qint64 done, qint64 total) { ShowLoadProgress(done, total); };
-    RichEdit->OnLoadFailed = GuardedHandler(this, &F::ReportLoadFailed);
+    RichEdit->OnReadFailed = GuardedHandler(this, &F::ReportReadFailed);
     dropTimer_ = new QTimer(this);
     dropTimer_->setSingleShot(true);
     dropTimer_->setInterval(0);

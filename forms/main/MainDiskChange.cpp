@@ -42,11 +42,25 @@ void TMainForm::ReportSourceShortened() {
                Application->Title(), MB_OK | MB_ICONWARNING);
 }
 
-void TMainForm::ReportLoadFailed() {
+void TMainForm::ReportReadFailed() {
+    if (readShort_) return;
+    readShort_ = true;
     MessageBox(this,
-               DocPath + QStringLiteral("\ncould not be read to its end. Only the text read before "
-                                        "the error is shown, and saving writes only that."),
+               DocPath + QStringLiteral("\ncould not be read in full. What could not be read is "
+                                        "missing from the text or shows as NUL characters. Save "
+                                        "asks before it writes the text over the file."),
                Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
+bool TMainForm::ConfirmSaveOverShortRead() {
+    if (!readShort_) return true;
+    const int answer = MessageBox(
+        this,
+        DocPath + QStringLiteral("\ncould not be read in full. Saving over it writes only the "
+                                 "text that was read, and the rest of the file is lost.\nSave "
+                                 "over it anyway?"),
+        QStringLiteral("Confirm"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    return answer == IDYES;
 }
 
 void TMainForm::ShowLoadProgress(qint64 done, qint64 total) {

@@ -69,6 +69,11 @@ void TMainForm::SaveFile() {
     }
     // The whole file first: the save writes it all, and may write over the file it comes from.
     RichEdit->FinishLoading();
+    // A file read short stays whole unless the user says otherwise; No offers another file.
+    if (!ConfirmSaveOverShortRead()) {
+        SaveFileAs();
+        return;
+    }
     SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding, RichEdit->Paged());
     DocumentIsOnDisk();
     DocModified = 0;

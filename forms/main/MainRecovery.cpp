@@ -125,6 +125,7 @@ void StoreQuietly(F&& store) {
 }  // namespace
 
 void TMainForm::DocumentIsOnDisk() {
+    readShort_ = false;
     journal_->Discard();
     RememberFileStamp();
 }

@@ -149,10 +149,10 @@ class TMainForm : public QMainWindow {
     void ShowDocumentText(DocumentText& document);
     // Says that the file a large document is read from was shortened by another program.
     void ReportSourceShortened();
-    // How far a large file shown has been gone through, in the status bar until it is done;
-    // and that it could not be read to its end.
+    // How far a large file shown has been gone through, in the status bar until it is done.
     void ShowLoadProgress(qint64 done, qint64 total);
-    void ReportLoadFailed();
+    // Says, once for the document, that its file could not be read in full.
+    void ReportReadFailed();
 
     // The recovery journal (MainRecovery.cpp). At start, before anything else: offers the
     // text that a copy which ended abnormally left unsaved; true when it came back.
@@ -232,6 +232,11 @@ class TMainForm : public QMainWindow {
         bool operator==(const FileStamp&) const = default;
     } fileStamp_;
     bool askingAboutFile_ = false;
+    // Set when the file could not be read to its end: the editor holds only its start, and
+    // a save over it would cut it short.
+    bool readShort_ = false;
+    // Whether a save over a file read short may go ahead: the user is asked first.
+    bool ConfirmSaveOverShortRead();
     static FileStamp StampOf(const QString& path);
 };
 

@@ -115,18 +115,22 @@ void TRichEdit::TakeLoadedParts() const {
         loading_.reset();
     }
     if (OnLoadProgress) OnLoadProgress(done, total);
-    if (failed && OnLoadFailed) OnLoadFailed();
+    if (failed && OnReadFailed) OnReadFailed();
 }
 
 void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
     // The read that finds the file shorter may come in the middle of painting, or on the
     // journal's thread: the report waits for the event loop.
     QPointer<TRichEdit> self(this);
-    text->SetOnShortened([self] {
+    text->SetOnLoss([self](PagedText::Loss loss) {
         QMetaObject::invokeMethod(
             qApp,
-            [self] {
-                if (self && self->OnSourceShortened) self->OnSourceShortened();
+            [self, loss] {
+                if (!self) return;
+                const std::function<void()>& report = loss == PagedText::Loss::Shortened
+                                                          ? self->OnSourceShortened
+                                                          : self->OnReadFailed;
+                if (report) report();
             },
             Qt::QueuedConnection);
     });

@@ -52,7 +52,8 @@ class TRichEdit : public QWidget {
     // CountLineBreaks finds them), so that they are not looked for again.
     void SetText(const QByteArray& text, LinePoints lines);
     // The same for the text of a file too large to hold, read from it a page at a time. Should
-    // another program shorten the file, OnSourceShortened runs once, after the event that read.
+    // another program shorten the file, OnSourceShortened runs once, after the event that read;
+    // should a page not be read at all, OnReadFailed does.
     // When the pages do not yet reach the file's end, the rest is gone through in the background
     // and joins the text's end as it comes, the screen, the selection and the undo history as
     // they were: OnLoadProgress tells how far it has come.
@@ -131,10 +132,12 @@ class TRichEdit : public QWidget {
     // Runs when the file that the text is read from in pages is found shorter than it was.
     std::function<void()> OnSourceShortened;
     // Runs as the file is gone through in the background: `done` of its `total` bytes; the last
-    // time with both the same: at its end, when a read failed (then OnLoadFailed runs too: the
+    // time with both the same: at its end, when a read failed (then OnReadFailed runs too: the
     // text ends where the file could be read to), or when a new text stops the reading.
     std::function<void(qint64 done, qint64 total)> OnLoadProgress;
-    std::function<void()> OnLoadFailed;
+    // Runs when the file that the text is read from in pages could not be read: the loading
+    // ended early, or a page reads as NUL.
+    std::function<void()> OnReadFailed;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

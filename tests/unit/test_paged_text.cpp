@@ -20,6 +20,7 @@
 #include "platform/PagedTextLoader.h"
 #include "platform/TextEncoding.h"
 #include "platform/editor/textedit/TextBuffer.h"
+#include "tests/support/BrokenReads.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -434,27 +435,41 @@ class PagedTextTest : public QObject {
         QVERIFY(saved.readAll() == file);
     }
 
-    // Another program cuts the file short: what it took reads as NUL, what is still there and
-    // what was read before stays, the text keeps its size, and it is said once.
-    void shortenedFileReadsAsNulAndIsReported() {
+    // Another program cuts the file short, or the file can no longer be read: what is not
+    // there reads as NUL, what was read before stays, the text keeps its size, and the loss is
+    // said once, as what it is.
+    void lostBytesReadAsNulAndAreReported_data() {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("cut short by another program") << false;
+        QTest::newRow("read error") << true;
+    }
+    void lostBytesReadAsNulAndAreReported() {
+        QFETCH(bool, unreadable);
         const QByteArray file = Lines(20 * kPage, "\r\n");
         const QString path = Write(file);
         PagedText::Index index;
         const std::shared_ptr<PagedText> text = Open(path, 0, index);
         QVERIFY(text);
-        int reports = 0;
-        text->SetOnShortened([&reports] { ++reports; });
+        std::vector<PagedText::Loss> reports;
+        text->SetOnLoss([&reports](PagedText::Loss loss) { reports.push_back(loss); });
         QCOMPARE(text->At(10), file[10]);  // the first page, kept
         const qsizetype cut = 3 * kPage / 2;
-        QVERIFY(::truncate(QFile::encodeName(path).constData(), cut) == 0);
+        if (unreadable)
+            QVERIFY(BreakReadsOf(path) > 0);
+        else
+            QVERIFY(::truncate(QFile::encodeName(path).constData(), cut) == 0);
         const QByteArray read = ReadBySpans(*text);
         QCOMPARE(read.size(), file.size());
-        QVERIFY(text->Shortened());
-        QCOMPARE(reports, 1);
-        QVERIFY(read.left(cut) == file.left(cut));
+        QCOMPARE(text->Shortened(), !unreadable);
+        const std::vector<PagedText::Loss> once{unreadable ? PagedText::Loss::Unreadable
+                                                           : PagedText::Loss::Shortened};
+        QVERIFY(reports == once);
+        // The first page, read before, stays; so does what the shortened file still holds.
+        const qsizetype kept = unreadable ? kPage / 2 : cut;
+        QVERIFY(read.left(kept) == file.left(kept));
         QVERIFY(read.mid(2 * kPage) == QByteArray(file.size() - 2 * kPage, '\0'));
         ReadBySpans(*text);
-        QCOMPARE(reports, 1);
+        QVERIFY(reports == once);
     }
 };
 

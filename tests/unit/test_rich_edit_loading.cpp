@@ -176,7 +176,7 @@ class TestRichEditLoading : public QObject {
         ::close(folder);
         TRichEdit edit;
         int failures = 0;
-        edit.OnLoadFailed = [&failures] { ++failures; };
+        edit.OnReadFailed = [&failures] { ++failures; };
         edit.SetText(std::move(text), std::move(index.lines));
         QTRY_VERIFY_WITH_TIMEOUT(!edit.Loading(), 20000);
         QCOMPARE(failures, 1);
