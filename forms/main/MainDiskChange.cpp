@@ -43,7 +43,6 @@ void TMainForm::ReportSourceShortened() {
 }
 
 void TMainForm::ReportReadFailed() {
-    if (readShort_) return;
     readShort_ = true;
     MessageBox(this,
                DocPath + QStringLiteral("\ncould not be read in full. What could not be read is "

@@ -151,7 +151,7 @@ class TMainForm : public QMainWindow {
     void ReportSourceShortened();
     // How far a large file shown has been gone through, in the status bar until it is done.
     void ShowLoadProgress(qint64 done, qint64 total);
-    // Says, once for the document, that its file could not be read in full.
+    // Says that the document's file could not be read in full.
     void ReportReadFailed();
 
     // The recovery journal (MainRecovery.cpp). At start, before anything else: offers the

@@ -115,7 +115,13 @@ void TRichEdit::TakeLoadedParts() const {
         loading_.reset();
     }
     if (OnLoadProgress) OnLoadProgress(done, total);
-    if (failed && OnReadFailed) OnReadFailed();
+    if (failed) SayReadFailed();
+}
+
+void TRichEdit::SayReadFailed() const {
+    if (readFailedSaid_) return;
+    readFailedSaid_ = true;
+    if (OnReadFailed) OnReadFailed();
 }
 
 void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
@@ -127,14 +133,15 @@ void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
             qApp,
             [self, loss] {
                 if (!self) return;
-                const std::function<void()>& report = loss == PagedText::Loss::Shortened
-                                                          ? self->OnSourceShortened
-                                                          : self->OnReadFailed;
-                if (report) report();
+                if (loss == PagedText::Loss::Unreadable)
+                    self->SayReadFailed();
+                else if (self->OnSourceShortened)
+                    self->OnSourceShortened();
             },
             Qt::QueuedConnection);
     });
     StopLoading();
+    readFailedSaid_ = false;
     const bool complete = text->Complete();
     if (!complete) loading_ = text;
     edit_->SetText(std::move(text), std::move(lines));

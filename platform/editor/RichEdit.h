@@ -135,8 +135,8 @@ class TRichEdit : public QWidget {
     // time with both the same: at its end, when a read failed (then OnReadFailed runs too: the
     // text ends where the file could be read to), or when a new text stops the reading.
     std::function<void(qint64 done, qint64 total)> OnLoadProgress;
-    // Runs when the file that the text is read from in pages could not be read: the loading
-    // ended early, or a page reads as NUL.
+    // Runs once for a text read in pages when its file could not be read: the loading ended
+    // early, or a page reads as NUL.
     std::function<void()> OnReadFailed;
 
   protected:
@@ -157,6 +157,9 @@ class TRichEdit : public QWidget {
     void StopLoading();
     // Joins the parts of the file gone through since to the text's end.
     void TakeLoadedParts() const;
+    // OnReadFailed, once for a text: the loading that ends early and the pages that then
+    // read as NUL are one failure of the same file.
+    void SayReadFailed() const;
     // A key press on its way to the editor: true when a menu item took it.
     bool TakeKeyPress(const QKeyEvent& key);
     // A key that goes to the text's end or takes all of it: the whole file must be there.
@@ -171,4 +174,5 @@ class TRichEdit : public QWidget {
     mutable std::shared_ptr<PagedText> loading_;
     mutable std::unique_ptr<PagedTextLoader> loader_;
     mutable std::atomic<bool> partsPosted_{false};
+    mutable bool readFailedSaid_ = false;
 };
