@@ -95,6 +95,8 @@ class PagedText {
     enum class Loss { Shortened, Unreadable };
     // Whether a read found the file shorter than it was.
     bool Shortened() const { return shortened_.load(); }
+    // Whether a read found bytes missing, of either kind.
+    bool Lost() const { return shortened_.load() || unreadable_.load(); }
     // Runs once for each kind of loss, on the thread that read, when a read first finds it.
     void SetOnLoss(std::function<void(Loss)> f);
 

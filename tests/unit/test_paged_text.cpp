@@ -461,6 +461,7 @@ class PagedTextTest : public QObject {
         const QByteArray read = ReadBySpans(*text);
         QCOMPARE(read.size(), file.size());
         QCOMPARE(text->Shortened(), !unreadable);
+        QVERIFY(text->Lost());
         const std::vector<PagedText::Loss> once{unreadable ? PagedText::Loss::Unreadable
                                                            : PagedText::Loss::Shortened};
         QVERIFY(reports == once);

@@ -241,9 +241,10 @@ qsizetype LineIndex::Start(const TextBuffer& text, qsizetype line) const {
         at += n;
         return true;
     });
-    // Only a file shortened under its pages loses the LFs its index counted: such a line starts
-    // where the LF was to be found by, and finding it never looks further.
-    Q_ASSERT(lf >= 0 || (text.Paged() && text.Paged()->Shortened()));
+    // Only a file shortened under its pages, or one that can no longer be read, loses the LFs
+    // its index counted: such a line starts where the LF was to be found by, and finding it
+    // never looks further.
+    Q_ASSERT(lf >= 0 || (text.Paged() && text.Paged()->Lost()));
     if (lf < 0) return limit;
     Remember(lf + 1, line);
     return lf + 1;
