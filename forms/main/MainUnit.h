@@ -232,8 +232,8 @@ class TMainForm : public QMainWindow {
         bool operator==(const FileStamp&) const = default;
     } fileStamp_;
     bool askingAboutFile_ = false;
-    // Set when the file could not be read to its end: the editor holds only its start, and
-    // a save over it would cut it short.
+    // Set when the file could not be read in full, until it is saved or read again: a save
+    // over it would lose what the editor could not read.
     bool readShort_ = false;
     // Whether a save over a file read short may go ahead: the user is asked first.
     bool ConfirmSaveOverShortRead();
