@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 
 int BreakReadsOf(const QString& path) {
     const QFileInfo info(path);
@@ -17,10 +18,10 @@ int BreakReadsOf(const QString& path) {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& name :
          fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char link[4096];
+        std::array<char, 4096> link{};
         const QByteArray at = QFile::encodeName(fds.filePath(name));
-        const ssize_t n = ::readlink(at.constData(), link, sizeof link);
-        if (n <= 0 || QByteArray(link, static_cast<qsizetype>(n)) != target) continue;
+        const ssize_t n = ::readlink(at.constData(), link.data(), link.size());
+        if (n <= 0 || QByteArray(link.data(), static_cast<qsizetype>(n)) != target) continue;
         if (::dup2(folder, name.toInt()) >= 0) ++broken;
     }
     ::close(folder);
