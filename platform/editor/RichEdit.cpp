@@ -126,13 +126,15 @@ void TRichEdit::SayReadFailed() const {
 
 void TRichEdit::SetText(std::shared_ptr<PagedText> text, LinePoints lines) {
     // The read that finds the file shorter may come in the middle of painting, or on the
-    // journal's thread: the report waits for the event loop.
+    // journal's thread: the report waits for the event loop. By then the text may have been
+    // replaced, and what the old file lost is no news of the new one.
     QPointer<TRichEdit> self(this);
-    text->SetOnLoss([self](PagedText::Loss loss) {
+    const PagedText* source = text.get();
+    text->SetOnLoss([self, source](PagedText::Loss loss) {
         QMetaObject::invokeMethod(
             qApp,
-            [self, loss] {
-                if (!self) return;
+            [self, source, loss] {
+                if (!self || self->Paged() != source) return;
                 if (loss == PagedText::Loss::Unreadable)
                     self->SayReadFailed();
                 else if (self->OnSourceShortened)

@@ -186,6 +186,35 @@ class TestRichEditLoading : public QObject {
         QVERIFY(edit.Text() == QByteArray(first, '\0'));
     }
 
+    // Another program cuts the file short, and a read finds it so: that is told once the event
+    // loop runs, unless the text has been replaced meanwhile, since it was the old file's loss.
+    void aLossIsToldOnlyOfTheTextShown_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("still shown") << false;
+        QTest::newRow("replaced before the report") << true;
+    }
+    void aLossIsToldOnlyOfTheTextShown() {
+        QFETCH(bool, replaced);
+        const QString path = dir_.filePath(QStringLiteral("cut.txt"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(path_, path));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        PagedText::Index index;
+        std::shared_ptr<PagedText> text = PagedText::Open(
+            fd, 0, file_.size(), PagedText::Form::Bytes, index, std::numeric_limits<qint64>::max());
+        QVERIFY(text);
+        TRichEdit edit;
+        int told = 0;
+        edit.OnSourceShortened = [&told] { ++told; };
+        edit.SetText(std::move(text), std::move(index.lines));
+        QVERIFY(::truncate(QFile::encodeName(path).constData(), kPage) == 0);
+        QCOMPARE(edit.Text().size(), NormalizeLineBreaks(file_).size());  // read: found short
+        if (replaced) edit.SetText(QByteArray("new"));
+        QTest::qWait(100);
+        QCOMPARE(told, replaced ? 0 : 1);
+    }
+
     // A new text while the old file is still coming in: the old one's loading stops, and
     // nothing of it joins the new text.
     void aNewTextStopsTheLoading() {
