@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +186,42 @@ class TestRichEditLoading : public QObject {
         // What was read before cannot be read again either: it reads as NUL, as the bytes of
         // a file shortened under the editor do.
         QVERIFY(edit.Text() == QByteArray(first, '\0'));
+    }
+
+    // A copy from a text read in pages keeps the pages it lies in, not their bytes, and gives
+    // the text as it was copied: after the document has gone on to another text, and pasted
+    // into that one. So does a stretch around an edit, partly typed and partly in the pages.
+    void aCopyFromPagesGivesTheTextAsCopied_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("all of it") << false;
+        QTest::newRow("a stretch around a typed word") << true;
+    }
+    void aCopyFromPagesGivesTheTextAsCopied() {
+        QFETCH(bool, edited);
+        LinePoints lines;
+        std::shared_ptr<PagedText> text = Open(true, lines);
+        QVERIFY(text);
+        TRichEdit edit;
+        edit.SetText(std::move(text), std::move(lines));
+        qsizetype from = 0;
+        qsizetype length = edit.TextLength();
+        if (edited) {
+            edit.SetSelStart(3 * kPage);
+            edit.SetSelText(QStringLiteral("typed "));
+            from = 2 * kPage;
+            length = 5 * kPage;
+        }
+        const QByteArray copied = edit.Text().mid(from, length);
+        edit.SetSelStart(from);
+        edit.SetSelLength(length);
+        edit.CopyToClipboard();
+        edit.SetText(QByteArray("new"));
+        const QString shown =
+            QString::fromLatin1(copied).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QVERIFY(QGuiApplication::clipboard()->text() == shown);
+        edit.SetSelStart(0);
+        edit.PasteFromClipboard();
+        QVERIFY(edit.Text() == copied + "new");
     }
 
     // Another program cuts the file short, and a read finds it so: that is told once the event

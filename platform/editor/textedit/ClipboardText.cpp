@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <memory>
+#include <new>
 
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/TextBuffer.h"
@@ -16,12 +17,13 @@ QString PlainText() { return QStringLiteral("text/plain"); }
 
 }  // namespace
 
-ClipboardText::ClipboardText(QByteArray bytes, TextEncoding::Encoding encoding)
-    : bytes_(std::move(bytes)), encoding_(encoding) {}
+ClipboardText::ClipboardText(KeptText text, TextEncoding::Encoding encoding)
+    : text_(std::move(text)), encoding_(encoding) {}
 
 void ClipboardText::Offer(const TextBuffer& buffer, qsizetype from, qsizetype to,
                           TextEncoding::Encoding encoding, QClipboard::Mode mode) {
-    Offer(BytesOf(buffer, from, to), encoding, mode);
+    auto data = std::make_unique<ClipboardText>(buffer.Keep(from, to - from), encoding);
+    QGuiApplication::clipboard()->setMimeData(data.release(), mode);  // the clipboard owns it
 }
 
 QByteArray ClipboardText::BytesOf(const TextBuffer& buffer, qsizetype from, qsizetype to) {
@@ -30,7 +32,7 @@ QByteArray ClipboardText::BytesOf(const TextBuffer& buffer, qsizetype from, qsiz
 
 void ClipboardText::Offer(QByteArray bytes, TextEncoding::Encoding encoding,
                           QClipboard::Mode mode) {
-    auto data = std::make_unique<ClipboardText>(std::move(bytes), encoding);
+    auto data = std::make_unique<ClipboardText>(KeptText(std::move(bytes)), encoding);
     QGuiApplication::clipboard()->setMimeData(data.release(), mode);  // the clipboard owns it
 }
 
@@ -44,10 +46,16 @@ bool ClipboardText::hasFormat(const QString& mimeType) const { return mimeType =
 
 QVariant ClipboardText::retrieveData(const QString& mimeType, QMetaType type) const {
     if (mimeType != PlainText()) return {};
-    // Asked for bytes (as under X11, for another program), the text goes as UTF-8 straight
-    // from the buffer's bytes, with no string of characters in between.
-    if (type.id() == QMetaType::QByteArray) return TextRules::ForDisplayUtf8(bytes_, encoding_);
-    return TextRules::ForDisplay(bytes_, encoding_);
+    try {
+        const QByteArray bytes = text_.Bytes();
+        // Asked for bytes (as under X11, for another program), the text goes as UTF-8 straight
+        // from the buffer's bytes, with no string of characters in between.
+        if (type.id() == QMetaType::QByteArray) return TextRules::ForDisplayUtf8(bytes, encoding_);
+        return TextRules::ForDisplay(bytes, encoding_);
+    } catch (const std::bad_alloc&) {
+        // Too large to hand over now: the paste gets nothing, and the copy stays as it was.
+        return {};
+    }
 }
 
 }  // namespace textedit

@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "platform/TextEncoding.h"
+#include "platform/editor/textedit/KeptText.h"
 
 namespace textedit {
 
@@ -13,17 +14,19 @@ class TextBuffer;
 // Copied text on the clipboard. It holds the buffer's bytes as they were copied and makes the
 // desktop's text of them (the encoding's characters, each CR LF one LF) only when a paste asks,
 // here or in another program: until then no second copy of the text, as characters twice the
-// size of its bytes, is kept. The bytes are the clipboard's own, so the text stays as copied
-// whatever becomes of the document afterwards.
+// size of its bytes, is kept. What lies in a file read in pages is kept as ranges of its pages
+// and read then too. The bytes are the clipboard's own, so the text stays as copied whatever
+// becomes of the document afterwards.
 class ClipboardText : public QMimeData {
     Q_OBJECT
 
   public:
-    ClipboardText(QByteArray bytes, TextEncoding::Encoding encoding);
+    ClipboardText(KeptText text, TextEncoding::Encoding encoding);
 
     // Puts [from, to) of the buffer on the clipboard or the primary selection. A copy of a large
     // stretch of the text as loaded, its whole when not edited since, shares the buffer's bytes
-    // (TextBuffer::ReadShared); any other takes one copy of the bytes.
+    // (TextBuffer::ReadShared), or keeps the pages it lies in (TextBuffer::Keep); any other
+    // takes one copy of the bytes.
     static void Offer(const TextBuffer& buffer, qsizetype from, qsizetype to,
                       TextEncoding::Encoding encoding, QClipboard::Mode mode);
     // The same in two steps, for a caller that keeps the bytes too (a cut, for its undo): the
@@ -34,8 +37,8 @@ class ClipboardText : public QMimeData {
     static const ClipboardText* Own(QClipboard::Mode mode);
 
     // The bytes as copied, and the encoding of the document they were copied from: what they
-    // are characters of.
-    const QByteArray& Bytes() const { return bytes_; }
+    // are characters of. Throws std::bad_alloc when they do not fit in memory.
+    QByteArray Bytes() const { return text_.Bytes(); }
     TextEncoding::Encoding Encoding() const { return encoding_; }
 
     QStringList formats() const override;
@@ -45,7 +48,7 @@ class ClipboardText : public QMimeData {
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
   private:
-    QByteArray bytes_;
+    KeptText text_;
     TextEncoding::Encoding encoding_;
 };
 

@@ -274,6 +274,27 @@ QByteArray TextBuffer::ReadShared(qsizetype pos, qsizetype length) const {
     return QByteArray(std::move(stretch));
 }
 
+KeptText TextBuffer::Keep(qsizetype pos, qsizetype length) const {
+    pos = std::clamp<qsizetype>(pos, 0, size_);
+    length = std::clamp<qsizetype>(length, 0, size_ - pos);
+    KeptText kept;
+    if (!paged_) {
+        kept.AddBytes(ReadShared(pos, length));
+        return kept;
+    }
+    while (length > 0) {
+        const Piece& p = pieces_[PieceIndexOf(pos)];
+        const qsizetype n = std::min(length, p.length - (pos - p.at));
+        if (InPaged(p))
+            kept.AddPaged(paged_, p.start + pos - p.at, n);
+        else
+            kept.AddBytes(ReadShared(pos, n));
+        pos += n;
+        length -= n;
+    }
+    return kept;
+}
+
 qsizetype TextBuffer::OffsetInBlock(const QByteArray& bytes, int* block) const {
     if (bytes.isEmpty()) return -1;
     const auto at = reinterpret_cast<std::uintptr_t>(bytes.constData());

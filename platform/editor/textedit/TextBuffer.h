@@ -8,6 +8,7 @@
 
 #include "platform/PagedText.h"
 #include "platform/SharedText.h"
+#include "platform/editor/textedit/KeptText.h"
 #include "platform/editor/textedit/LineIndex.h"
 
 namespace textedit {
@@ -71,6 +72,9 @@ class TextBuffer {
     // more memory than its copy once the pieces are joined anew. Inserted again (Replace),
     // such bytes are referred to where they are rather than copied.
     QByteArray ReadShared(qsizetype pos, qsizetype length) const;
+    // [pos, pos + length), clipped to the text, kept for the clipboard: what lies in the file
+    // read in pages as ranges of its pages, not read now, and the rest as ReadShared gives it.
+    KeptText Keep(qsizetype pos, qsizetype length) const;
     // The loaded text that the pieces not added refer to. Never written in place (a join or
     // SetText replaces it whole), so a copy of it stays valid as the text changes.
     const QByteArray& Loaded() const { return original_; }
