@@ -1,5 +1,5 @@
-// The buffer's text as other threads keep it (the recovery journal): the arrays that are never
-// written in place shared, what was typed copied.
+// The buffer's text as others keep it (the recovery journal on its thread, a copy for the
+// clipboard): the arrays that are never written in place shared, what was typed copied.
 #include "platform/editor/textedit/TextBuffer.h"
 
 #include <algorithm>
@@ -51,6 +51,44 @@ SharedText TextBuffer::Shared() const {
         text.arrays.push_back(copies);
     }
     return text;
+}
+
+QByteArray TextBuffer::ReadShared(qsizetype pos, qsizetype length) const {
+    pos = std::clamp<qsizetype>(pos, 0, size_);
+    length = std::clamp<qsizetype>(length, 0, size_ - pos);
+    if (length == 0) return {};
+    const Piece& p = pieces_[PieceIndexOf(pos)];
+    if (p.added || InPaged(p) || pos + length > p.at + p.length) return Read(pos, length);
+    QByteArray& block = p.block == 0 ? original_ : blocks_[static_cast<size_t>(p.block - 1)];
+    if (length < block.size() / 4) return Read(pos, length);
+    const qsizetype start = p.start + pos - p.at;
+    if (start == 0 && length == block.size()) return block;
+    QByteArray::DataPointer stretch = block.data_ptr();  // one more owner of the block
+    if (!stretch.d_ptr()) return Read(pos, length);      // raw data, owned by no one here
+    stretch.ptr += start;
+    stretch.size = length;
+    return QByteArray(std::move(stretch));
+}
+
+KeptText TextBuffer::Keep(qsizetype pos, qsizetype length) const {
+    pos = std::clamp<qsizetype>(pos, 0, size_);
+    length = std::clamp<qsizetype>(length, 0, size_ - pos);
+    KeptText kept;
+    if (!paged_) {
+        kept.AddBytes(ReadShared(pos, length));
+        return kept;
+    }
+    while (length > 0) {
+        const Piece& p = pieces_[PieceIndexOf(pos)];
+        const qsizetype n = std::min(length, p.length - (pos - p.at));
+        if (InPaged(p))
+            kept.AddPaged(paged_, p.start + pos - p.at, n);
+        else
+            kept.AddBytes(ReadShared(pos, n));
+        pos += n;
+        length -= n;
+    }
+    return kept;
 }
 
 }  // namespace textedit
