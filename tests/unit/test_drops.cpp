@@ -19,6 +19,7 @@
 #include "tests/support/EditorTyping.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
+#include "tests/support/ScriptedTestEnd.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
@@ -78,12 +79,8 @@ class DropsTest : public QObject {
         QVERIFY(EditorViewport());
     }
     void cleanup() {
-        forms_.reset();
-        const bool done = seam_->Done();
-        const QString report = seam_->Report();
-        seam_.reset();
-        dir_.reset();
-        QVERIFY2(done, qPrintable(report));
+        const QString failed = EndScriptedTest(forms_, seam_, dir_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // A file manager sends the bytes of a name that is not valid UTF-8 percent-encoded: the

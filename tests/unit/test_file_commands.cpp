@@ -17,6 +17,7 @@
 #include "tests/support/OtherProcessLock.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
+#include "tests/support/ScriptedTestEnd.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
@@ -103,12 +104,8 @@ class FileCommandsTest : public QObject {
         Main().show();
     }
     void cleanup() {
-        forms_.reset();
-        const bool done = seam_->Done();
-        const QString report = seam_->Report();
-        seam_.reset();
-        dir_.reset();
-        QVERIFY2(done, qPrintable(report));
+        const QString failed = EndScriptedTest(forms_, seam_, dir_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void stripDirectory_data() {

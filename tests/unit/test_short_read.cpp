@@ -13,6 +13,7 @@
 #include "tests/support/BrokenReads.h"
 #include "tests/support/QuilletForms.h"
 #include "tests/support/ScriptedSeam.h"
+#include "tests/support/ScriptedTestEnd.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -84,12 +85,8 @@ class ShortReadTest : public QObject {
         Main().show();
     }
     void cleanup() {
-        forms_.reset();
-        const bool done = seam_->Done();
-        const QString report = seam_->Report();
-        seam_.reset();
-        dir_.reset();
-        QVERIFY2(done, qPrintable(report));
+        const QString failed = EndScriptedTest(forms_, seam_, dir_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // No, and then no other file either: nothing is written, and the file keeps its end.
