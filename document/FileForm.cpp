@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/PagedText.h"
 #include "platform/files/InPlaceFile.h"
 
 namespace {
@@ -126,17 +127,16 @@ class TConversion {
 }  // namespace
 
 TFileForm::TFileForm(TextSpans text, LineBreak lineBreak, TextEncoding::FileEncoding encoding,
-                     bool crLfOnly, const PagedText* readFrom)
+                     bool crLfOnly)
     : text_(std::move(text)),
       lineBreak_(lineBreak),
       encoding_(std::move(encoding)),
       crLfOnly_(crLfOnly),
-      readFrom_(readFrom),
       block_(kBlock, Qt::Uninitialized),
       breaks_(2 * kStep, Qt::Uninitialized) {}
 
 bool TFileForm::MakeIndependentOf(int fd) const {
-    return !readFrom_ || readFrom_->MakeIndependentOf(fd, KeptCopyFolder());
+    return PagedText::MakeEveryReadingIndependentOf(fd, KeptCopyFolder());
 }
 
 bool TFileForm::Produce(const TBlockSink& sink) const {

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "platform/LineBreaks.h"
-#include "platform/PagedText.h"
 #include "platform/TextEncoding.h"
 #include "platform/files/ContentSource.h"
 
@@ -21,9 +20,8 @@ class TFileForm final : public TContentSource {
   public:
     // With `crLfOnly` the text promises that every break is CR LF already, as the editor
     // holds it; otherwise lone CRs and LFs are breaks to convert too.
-    // `readFrom`: the pages the text reads its loaded part from, if it does.
     TFileForm(TextSpans text, LineBreak lineBreak, TextEncoding::FileEncoding encoding,
-              bool crLfOnly, const PagedText* readFrom = nullptr);
+              bool crLfOnly);
     bool Produce(const TBlockSink& sink) const override;
     bool MakeIndependentOf(int fd) const override;
 
@@ -32,7 +30,6 @@ class TFileForm final : public TContentSource {
     LineBreak lineBreak_;
     TextEncoding::FileEncoding encoding_;
     bool crLfOnly_;
-    const PagedText* readFrom_;
     // Room for the conversion, taken before the first byte is written.
     mutable QByteArray block_;
     mutable QByteArray breaks_;

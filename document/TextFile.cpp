@@ -256,11 +256,10 @@ void SaveContent(const QString& path, const TContentSource& content) {
 }
 
 void SaveForm(const QString& path, const TextSpans& text, LineBreak lineBreak,
-              const TextEncoding::FileEncoding& encoding, bool crLfOnly,
-              const PagedText* readFrom = nullptr) {
+              const TextEncoding::FileEncoding& encoding, bool crLfOnly) {
     std::optional<TFileForm> form;
     try {
-        form.emplace(text, lineBreak, encoding, crLfOnly, readFrom);
+        form.emplace(text, lineBreak, encoding, crLfOnly);
     } catch (const std::bad_alloc&) {
         // No memory to convert in: nothing has been written yet.
         FailedToSave();
@@ -283,6 +282,6 @@ void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lin
 }
 
 void SaveDocumentFile(const QString& path, const TextSpans& text, LineBreak lineBreak,
-                      const TextEncoding::FileEncoding& encoding, const PagedText* readFrom) {
-    SaveForm(path, text, lineBreak, encoding, true, readFrom);
+                      const TextEncoding::FileEncoding& encoding) {
+    SaveForm(path, text, lineBreak, encoding, true);
 }

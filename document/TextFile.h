@@ -66,9 +66,8 @@ void SaveTextFile(const QString& path, const QByteArray& text);
 void SaveDocumentFile(const QString& path, const QByteArray& text, LineBreak lineBreak,
                       const TextEncoding::FileEncoding& encoding = {});
 // The same for the text as the editor holds it, in pieces with every break CR LF, converted and
-// written piece by piece (document/FileForm): no copy of the whole text is made. `readFrom`:
-// the pages of a file the text still reads from, made independent of it before a save writes
-// over that file in place.
+// written piece by piece (document/FileForm): no copy of the whole text is made. Any text
+// still read in pages from the file is made independent of it before a save writes over that
+// file in place.
 void SaveDocumentFile(const QString& path, const TextSpans& text, LineBreak lineBreak,
-                      const TextEncoding::FileEncoding& encoding = {},
-                      const PagedText* readFrom = nullptr);
+                      const TextEncoding::FileEncoding& encoding = {});

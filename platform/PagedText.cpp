@@ -24,6 +24,25 @@ char16_t UnitAt(const char* p, bool bigEndian) {
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 
+// Every text read in pages that is still alive, whoever holds it: a save in place over its
+// file must leave each of them reading the old bytes.
+struct LiveReadings {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<const PagedText>> texts;
+};
+
+LiveReadings& Readings() {
+    static LiveReadings readings;
+    return readings;
+}
+
+void NoteReading(const std::shared_ptr<const PagedText>& text) {
+    LiveReadings& readings = Readings();
+    const std::lock_guard lock(readings.mutex);
+    std::erase_if(readings.texts, [](const auto& t) { return t.expired(); });
+    readings.texts.push_back(text);
+}
+
 }  // namespace
 
 // Where a page of the n bytes read (n > kPage when more follow) ends: after the last LF of its
@@ -83,6 +102,7 @@ std::shared_ptr<PagedText> PagedText::Open(int fd, qint64 from, qint64 to, Form 
     if (!text->ScanPages(upTo, part, index.counts, true)) return nullptr;
     text->Extend(part);
     index.lines = {part.breaks + 1, std::move(part.points)};
+    NoteReading(text);
     return text;
 }
 
@@ -167,6 +187,22 @@ void PagedText::Extend(const Part& part) {
 }
 
 PagedText::~PagedText() { ::close(fd_); }
+
+bool PagedText::MakeEveryReadingIndependentOf(int fd, const QString& folder) {
+    // Held here, not under the lock, so that a text let go meanwhile on another thread (the
+    // journal's) is not kept waiting while a file is copied.
+    std::vector<std::shared_ptr<const PagedText>> alive;
+    {
+        LiveReadings& readings = Readings();
+        const std::lock_guard lock(readings.mutex);
+        for (const auto& t : readings.texts) {
+            if (auto text = t.lock()) alive.push_back(std::move(text));
+        }
+    }
+    bool independent = true;
+    for (const auto& text : alive) independent = text->MakeIndependentOf(fd, folder) && independent;
+    return independent;
+}
 
 bool PagedText::MakeIndependentOf(int fd, const QString& folder) const {
     struct stat target {};

@@ -85,10 +85,12 @@ class PagedText {
     // Copies [pos, pos + n) to dst without the kept pages, so from any thread.
     void CopyTo(qsizetype pos, qsizetype n, char* dst) const;
 
-    // When `fd` is the very file this text is read from, copies the file to a file of its own
-    // in `folder`, which no other program can open, and reads from the copy from then on: for
-    // a save about to write over the file in place. False when the copy cannot be made.
-    bool MakeIndependentOf(int fd, const QString& folder) const;
+    // For a save about to write over the file `fd` in place: every text still read from that
+    // very file (the document's, and any earlier reading of it that a copy on the clipboard or
+    // the recovery journal still holds) copies it to a file of its own in `folder`, which no
+    // other program can open, and reads from the copy from then on. False when a copy cannot
+    // be made.
+    static bool MakeEveryReadingIndependentOf(int fd, const QString& folder);
 
     // What a read of a page found missing: the file shorter than it was, or a read error
     // (a disk or a share gone away). Either way the bytes not read are NUL in the text.
@@ -142,6 +144,8 @@ class PagedText {
     // index says. Into `bytes`, by way of `raw`, both reused.
     void ReadPage(const Page& p, const Page& next, QByteArray& raw, QByteArray& bytes) const;
     void NoteLoss(Loss loss) const;
+    // Reads from a copy of the file from then on, when `fd` is the file it reads from.
+    bool MakeIndependentOf(int fd, const QString& folder) const;
 
     int fd_;
     Form form_;

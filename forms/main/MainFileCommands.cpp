@@ -74,7 +74,7 @@ void TMainForm::SaveFile() {
         SaveFileAs();
         return;
     }
-    SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding, RichEdit->Paged());
+    SaveDocumentFile(DocPath, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
     DocumentIsOnDisk();
     DocModified = 0;
 }
@@ -87,7 +87,7 @@ void TMainForm::SaveFileAs() {
     if (!SaveDialog.Execute()) return;
     const QString path = SaveDialog.FileName;
     RichEdit->FinishLoading();
-    SaveDocumentFile(path, SpansOf(*RichEdit), DocLineBreak, DocEncoding, RichEdit->Paged());
+    SaveDocumentFile(path, SpansOf(*RichEdit), DocLineBreak, DocEncoding);
     SetDocument(path, StripDirectory(path), DocLineBreak, DocEncoding);
 }
 

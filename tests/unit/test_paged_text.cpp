@@ -19,6 +19,7 @@
 #include "platform/PagedText.h"
 #include "platform/PagedTextLoader.h"
 #include "platform/TextEncoding.h"
+#include "platform/editor/textedit/KeptText.h"
 #include "platform/editor/textedit/TextBuffer.h"
 #include "tests/support/BrokenReads.h"
 #include "tests/support/TestMain.h"
@@ -353,7 +354,8 @@ class PagedTextTest : public QObject {
 
     // A save in place over the very file the pages are read from (a file with a second link):
     // the pages are copied aside first, so the save reads the old text and not what it has
-    // just written over it, and so does every read after it.
+    // just written over it, and so does every read after it. So does an earlier reading of
+    // the same file that a copy for the clipboard still holds, the file since opened again.
     void saveInPlaceOverItsOwnFile() {
         const QByteArray file = Lines(20 * kPage, "\n");
         const QString path = Write(file);
@@ -361,6 +363,13 @@ class PagedTextTest : public QObject {
         QFile::remove(link);
         QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) ==
                 0);
+        textedit::KeptText copied;
+        {
+            PagedText::Index earlier;
+            std::shared_ptr<PagedText> before = Open(path, 0, earlier);
+            QVERIFY(before);
+            copied.AddPaged(before, 0, before->Size());
+        }
         PagedText::Index index;
         std::shared_ptr<PagedText> text = Open(path, 0, index);
         QVERIFY(text);
@@ -373,13 +382,14 @@ class PagedTextTest : public QObject {
         const TextSpans spans = [&buffer](const TextSpanVisitor& visit) {
             buffer.ForEachSpan(0, buffer.Size(), visit);
         };
-        SaveDocumentFile(path, spans, LineBreak::Lf, {}, buffer.Paged());
+        SaveDocumentFile(path, spans, LineBreak::Lf);
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll() == inserted + file);
         QCOMPARE(QFileInfo(link).size(), inserted.size() + file.size());  // the same file
         QVERIFY(buffer.Read(0, buffer.Size()) == inserted + NormalizeLineBreaks(file));
         QVERIFY(!text->Shortened());
+        QVERIFY(copied.Bytes() == NormalizeLineBreaks(file));
     }
 
     // A document too large to read whole under a limit on the address space is read in
