@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
+#include "platform/LineBreaks.h"
 
 namespace {
 
@@ -107,6 +108,15 @@ namespace TextRules {
 
 QByteArray FromOutside(const QString& text, TextEncoding::Encoding encoding) {
     return TextEncoding::EncodeEntered(text, encoding, TextEncoding::Breaks::Converted);
+}
+
+QByteArray FromOutsideUtf8(QByteArray utf8, TextEncoding::Encoding encoding) {
+    if (encoding == TextEncoding::Encoding::Windows1252)
+        return FromOutside(QString::fromUtf8(utf8), encoding);
+    // Shared when valid, and then this the only owner, so that the breaks move in place.
+    utf8 = ReenteredUtf8(utf8);
+    MakeLineBreaksCrLf(utf8, CountLineBreaks(utf8));
+    return utf8;
 }
 
 QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding) {

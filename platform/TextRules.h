@@ -15,6 +15,11 @@ namespace TextRules {
 // Windows-1252 every character the code page lacks, the stand-ins included, becomes '?'. Every
 // line break, whether CR LF, a lone CR or a lone LF, becomes CR LF.
 QByteArray FromOutside(const QString& text, TextEncoding::Encoding encoding);
+// The same for text that comes as UTF-8 bytes (the clipboard of another program): each byte
+// that is no part of a valid sequence enters as U+FFFD, as it would made characters. Valid
+// UTF-8 entering a document of UTF-8 or UTF-16 is taken as it is, its breaks made CR LF where
+// it lies: no second copy of a large text.
+QByteArray FromOutsideUtf8(QByteArray utf8, TextEncoding::Encoding encoding);
 
 // The editor's bytes as text to show or to hand to other programs: the characters of the
 // encoding (a stray UTF-8 byte as U+FFFD, the code page's stand-ins as themselves), each CR LF

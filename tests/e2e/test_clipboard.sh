@@ -2,7 +2,7 @@
 # The real binary and the X11 clipboard, with xclip as the other program: a line selected with the
 # mouse is the primary selection; a copy of a UTF-8 file of a few megabytes and one of a
 # Windows-1252 file reach xclip as UTF-8 with LF breaks, still as copied after the document is
-# edited; a text offered by xclip is pasted in, its breaks made the file's.
+# edited; a text offered by xclip is pasted in, its breaks made the file's, a stray byte U+FFFD.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
@@ -50,6 +50,15 @@ wait_clipboard "$E2E_TMP/expected-utf8" || fail "the copied UTF-8 text did not r
 type_text "x"
 sleep 0.5
 wait_clipboard "$E2E_TMP/expected-utf8" || fail "an edit after the copy changed the clipboard"
+
+# Text offered by another program as UTF-8 bytes (text/plain;charset=utf-8, as toolkits offer
+# it), with every kind of break and a stray byte, pasted after the "x" that replaced the text
+# and saved in the file's CR LF.
+printf 'a\nb\xc3\xa9\rc\xf0\x9f\x98\x80\xff\r\n' |
+    xclip -i -selection clipboard -t 'text/plain;charset=utf-8'
+keys ctrl+End ctrl+v ctrl+s
+printf 'xa\r\nb\xc3\xa9\r\nc\xf0\x9f\x98\x80\xef\xbf\xbd\r\n' >"$E2E_TMP/expected-pasted-utf8"
+wait_bytes utf8.txt "$E2E_TMP/expected-pasted-utf8" || fail "the pasted UTF-8 text was not saved as expected"
 close_without_saving "$pid"
 
 # 2. A Windows-1252 file: its letters reach the other program as UTF-8.

@@ -57,6 +57,37 @@ class TextRulesTest : public QObject {
         QCOMPARE(TextRules::FromOutside(text, static_cast<Encoding>(encoding)), bytes);
     }
 
+    // Another program's clipboard sends UTF-8: it enters as the same text made characters
+    // would, each byte of no valid sequence as U+FFFD.
+    void utf8FromOutside_data() {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("empty") << QByteArray() << QByteArray() << kUtf8;
+        QTest::newRow("every kind of break")
+            << QByteArray("a\nb\rc\r\nd\n\re\r") << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n")
+            << kUtf8;
+        QTest::newRow("NUL is a character")
+            << QByteArray("a\0b", 3) << QByteArray("a\0b", 3) << kUtf8;
+        QTest::newRow("characters of two, three and four bytes")
+            << QByteArray("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\n")
+            << QByteArray("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n") << kUtf16;
+        const QByteArray fffd("\xEF\xBF\xBD");
+        QTest::newRow("a stray byte, a sequence cut short at the end")
+            << QByteArray("a\xFF b\xC3") << "a" + fffd + " b" + fffd << kUtf8;
+        QTest::newRow("an encoded surrogate, an overlong form")
+            << QByteArray("\xED\xA0\x80\xC0\xAF") << fffd + fffd + fffd + fffd + fffd << kUtf8;
+        QTest::newRow("code page: its letters, ? for the others, breaks")
+            << QByteArray("caf\xC3\xA9 \xE2\x82\xAC\n\xF0\x9F\x98\x80\xFF")
+            << QByteArray("caf\xE9 \x80\r\n??") << kCodePage;
+    }
+    void utf8FromOutside() {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QCOMPARE(TextRules::FromOutsideUtf8(utf8, static_cast<Encoding>(encoding)), bytes);
+    }
+
     // The clipboard, the selection and the about box show the editor's bytes this way.
     void textForDisplay_data() {
         QTest::addColumn<QByteArray>("bytes");

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/TextRules.h"
@@ -119,7 +120,8 @@ class TestTextEditClipboard : public QObject {
   private slots:
     void init() { QGuiApplication::clipboard()->clear(); }
 
-    // The clipboard's text as other programs offer it, pasted into an empty document.
+    // The clipboard's text as other programs offer it, pasted into an empty document: as
+    // characters, and as the UTF-8 bytes that most programs send.
     void pastedTextGivesTheBuffersBytes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("encoding");
@@ -170,6 +172,14 @@ class TestTextEditClipboard : public QObject {
         v.w.Paste();
         QCOMPARE(v.Text(), bytes);
         QCOMPARE(v.w.Caret(), bytes.size());
+        if (!text.isValidUtf16()) return;  // no UTF-8 holds a lone surrogate
+        auto offered = std::make_unique<QMimeData>();
+        offered->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(offered.release());  // the clipboard's now
+        View u("", encoding);
+        u.w.Paste();
+        QCOMPARE(u.Text(), bytes);
+        QCOMPARE(u.w.Caret(), bytes.size());
     }
 
     // The whole text, and a part of a text in pieces after an edit, copied.

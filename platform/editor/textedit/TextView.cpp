@@ -11,6 +11,7 @@
 
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/ClipboardText.h"
+#include "platform/editor/textedit/OfferedText.h"
 #include "platform/editor/textedit/TextViewAccessible.h"
 
 namespace textedit {
@@ -190,8 +191,18 @@ void TextView::Paste() {
         if (!bytes.isEmpty()) Insert(bytes, EditHistory::Kind::Other);
         return;
     }
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty()) InsertFromOutside(text);
+    InsertOffered(QClipboard::Clipboard);
+}
+
+void TextView::InsertOffered(QClipboard::Mode mode) {
+    QByteArray utf8 = OfferedUtf8(mode);
+    if (utf8.isEmpty()) {
+        const QString text = QGuiApplication::clipboard()->text(mode);
+        if (!text.isEmpty()) InsertFromOutside(text);
+        return;
+    }
+    const QByteArray bytes = TextRules::FromOutsideUtf8(std::move(utf8), encoding_);
+    if (!bytes.isEmpty()) Insert(bytes, EditHistory::Kind::Other);
 }
 
 void TextView::SelectAll() { SetSelection(0, Buffer().Size()); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <functional>
 #include <vector>
 
@@ -138,6 +139,9 @@ class TextView : public QAbstractScrollArea {
     // Deletes the selection if there is one, otherwise [from, to) as a change of that kind.
     void DeleteSelectionOr(qsizetype from, qsizetype to, EditHistory::Kind kind);
     void InsertFromOutside(const QString& text, EditHistory::Kind kind);
+    // What another program (or this editor, by way of the desktop) offers on the clipboard or
+    // as the primary selection replaces the selection.
+    void InsertOffered(QClipboard::Mode mode);
     void MoveCaret(qsizetype pos, bool extend);
     qsizetype VerticalMove(qsizetype pos, qsizetype rows) const;
     // The keys keyPressEvent hands on: each does what its key does and says whether the key

@@ -173,9 +173,8 @@ void TextView::mousePressEvent(QMouseEvent* e) {
     const qsizetype pos = PositionAt(e->position().toPoint());
     if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         // The X11 primary selection goes in where the middle button is pressed.
-        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
         SetSelection(pos, pos);
-        if (!text.isEmpty()) InsertFromOutside(text);
+        InsertOffered(QClipboard::Selection);
         return;
     }
     if (e->button() != Qt::LeftButton) return;
