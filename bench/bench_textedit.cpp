@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPixmap>
 #include <QScrollBar>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "bench/support/BenchMain.h"
 #include "bench/support/ProcessMemory.h"
@@ -255,12 +257,20 @@ TextEncoding::Encoding Utf8OrCodePage(bool utf8) {
 }
 
 // range(0): MiB of buffer bytes pasted into an empty document; range(1): UTF-8 (else the code
-// page); range(2): word wrap. The clipboard holds the text as another program would offer it:
-// LF breaks.
+// page); range(2): word wrap; range(3): the text offered as characters (0), or as the UTF-8
+// bytes of text/plain;charset=utf-8 (1). The clipboard holds the text as another program would
+// offer it: LF breaks.
 void BM_Paste(benchmark::State& state) {
     const bool utf8 = state.range(1) != 0;
     const QByteArray bytes = MixedLines(state.range(0) << 20, utf8);
-    QGuiApplication::clipboard()->setText(TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8)));
+    const QString text = TextRules::ForDisplay(bytes, Utf8OrCodePage(utf8));
+    if (state.range(3) != 0) {
+        auto offered = std::make_unique<QMimeData>();
+        offered->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(offered.release());  // the clipboard's now
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+    }
     textedit::TextView view;
     view.resize(800, 600);
     view.SetWordWrap(state.range(2) != 0);
@@ -528,8 +538,8 @@ void BM_ReplaceAllThenUndo(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Paste)
-    ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}})
-    ->ArgNames({"MiB", "utf8", "wrap"})
+    ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"MiB", "utf8", "wrap", "bytes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRules)
     ->ArgsProduct({{100}, {0, 1}, {0, 1, 2}})
