@@ -7,12 +7,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
 
-# wait_clipboard EXPECTED_FILE [SELECTION]: waits until xclip reads exactly those bytes from the
-# clipboard (or the primary selection).
+# wait_clipboard EXPECTED_FILE [SELECTION [TARGET]]: waits until xclip reads exactly those bytes
+# from the clipboard (or the primary selection), as UTF8_STRING or the target given.
 wait_clipboard() {
     local _
     for _ in $(seq 1 100); do
-        xclip -o -selection "${2:-clipboard}" -target UTF8_STRING >"$E2E_TMP/got" 2>/dev/null ||
+        xclip -o -selection "${2:-clipboard}" -target "${3:-UTF8_STRING}" >"$E2E_TMP/got" 2>/dev/null ||
             true
         cmp -s "$E2E_TMP/got" "$1" && return 0
         sleep 0.2
@@ -45,6 +45,8 @@ wait_clipboard "$E2E_TMP/expected-line" primary || fail "the line selected is no
 
 keys ctrl+a ctrl+c
 wait_clipboard "$E2E_TMP/expected-utf8" || fail "the copied UTF-8 text did not reach xclip as it is"
+wait_clipboard "$E2E_TMP/expected-utf8" clipboard 'text/plain;charset=utf-8' ||
+    fail "the copy is not offered as text/plain;charset=utf-8 too"
 
 # The document edited after the copy: the clipboard still holds the text as copied.
 type_text "x"

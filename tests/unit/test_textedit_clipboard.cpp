@@ -37,8 +37,8 @@ struct View {
 QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 
 // What another program under X11 is given: the text as UTF-8 bytes.
-QByteArray ClipboardBytes() {
-    return QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+QByteArray ClipboardBytes(const QString& format = QStringLiteral("text/plain")) {
+    return QGuiApplication::clipboard()->mimeData()->data(format);
 }
 
 // A text of every kind of character the encoding holds, `size` bytes or a little more, its
@@ -216,6 +216,7 @@ class TestTextEditClipboard : public QObject {
         v.w.Copy();
         QCOMPARE(Clipboard(), text);
         QCOMPARE(ClipboardBytes(), text.toUtf8());
+        QCOMPARE(ClipboardBytes(QStringLiteral("text/plain;charset=utf-8")), text.toUtf8());
         // The same bytes in the middle of a text edited into pieces.
         View edited("[]", encoding);
         edited.w.SetSelection(1, 1);

@@ -11,9 +11,12 @@ namespace textedit {
 
 namespace {
 
-// Plain text, the one form a copy has always been offered in; the desktop's other names for it
+// Plain text, the form a copy has always been offered in; the desktop's other names for it
 // (UTF8_STRING and the like under X11) are made from it by Qt.
 QString PlainText() { return QStringLiteral("text/plain"); }
+// The same text as UTF-8 bytes by name, which a paste here (in another window of the editor)
+// takes as they are, while UTF8_STRING reaches it only as characters.
+QString Utf8Text() { return QStringLiteral("text/plain;charset=utf-8"); }
 
 }  // namespace
 
@@ -40,17 +43,20 @@ const ClipboardText* ClipboardText::Own(QClipboard::Mode mode) {
     return qobject_cast<const ClipboardText*>(QGuiApplication::clipboard()->mimeData(mode));
 }
 
-QStringList ClipboardText::formats() const { return {PlainText()}; }
+QStringList ClipboardText::formats() const { return {PlainText(), Utf8Text()}; }
 
-bool ClipboardText::hasFormat(const QString& mimeType) const { return mimeType == PlainText(); }
+bool ClipboardText::hasFormat(const QString& mimeType) const {
+    return mimeType == PlainText() || mimeType == Utf8Text();
+}
 
 QVariant ClipboardText::retrieveData(const QString& mimeType, QMetaType type) const {
-    if (mimeType != PlainText()) return {};
+    if (!hasFormat(mimeType)) return {};
     try {
         const QByteArray bytes = text_.Bytes();
         // Asked for bytes (as under X11, for another program), the text goes as UTF-8 straight
         // from the buffer's bytes, with no string of characters in between.
-        if (type.id() == QMetaType::QByteArray) return TextRules::ForDisplayUtf8(bytes, encoding_);
+        if (type.id() == QMetaType::QByteArray || mimeType == Utf8Text())
+            return TextRules::ForDisplayUtf8(bytes, encoding_);
         return TextRules::ForDisplay(bytes, encoding_);
     } catch (const std::bad_alloc&) {
         // Too large to hand over now: the paste gets nothing, and the copy stays as it was.
