@@ -61,6 +61,14 @@ printf 'a\nb\xc3\xa9\rc\xf0\x9f\x98\x80\xff\r\n' |
 keys ctrl+End ctrl+v ctrl+s
 printf 'xa\r\nb\xc3\xa9\r\nc\xf0\x9f\x98\x80\xef\xbf\xbd\r\n' >"$E2E_TMP/expected-pasted-utf8"
 wait_bytes utf8.txt "$E2E_TMP/expected-pasted-utf8" || fail "the pasted UTF-8 text was not saved as expected"
+
+# A primary selection offered the same way goes in where the middle button is pressed: below
+# the last line, so at the end of the text.
+printf 'mid\ndle' | xclip -i -selection primary -t 'text/plain;charset=utf-8'
+xdotool mousemove --window "$win" 300 300 click 2
+keys ctrl+s
+printf 'mid\r\ndle' >>"$E2E_TMP/expected-pasted-utf8"
+wait_bytes utf8.txt "$E2E_TMP/expected-pasted-utf8" || fail "the middle button did not paste the selection"
 close_without_saving "$pid"
 
 # 2. A Windows-1252 file: its letters reach the other program as UTF-8.
