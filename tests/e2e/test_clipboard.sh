@@ -6,6 +6,7 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 quillet=$1
+stalled_owner=${QUILLET_STALLED_OWNER:?the stalled_selection_owner helper}
 
 # wait_clipboard EXPECTED_FILE [SELECTION [TARGET]]: waits until xclip reads exactly those bytes
 # from the clipboard (or the primary selection), as UTF8_STRING or the target given.
@@ -31,6 +32,7 @@ cd "$E2E_TMP/work"
 line=$'Caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80 and plain words to fill the line\r\n'
 for _ in $(seq 1 15); do line+=$line; done  # 2^15 lines
 printf '%s' "$line" >utf8.txt
+cp utf8.txt "$E2E_TMP/original-utf8"
 tr -d '\r' <utf8.txt >"$E2E_TMP/expected-utf8"
 "$quillet" utf8.txt &
 pid=$!
@@ -69,6 +71,12 @@ xdotool mousemove --window "$win" 300 300 click 2
 keys ctrl+s
 printf 'mid\r\ndle' >>"$E2E_TMP/expected-pasted-utf8"
 wait_bytes utf8.txt "$E2E_TMP/expected-pasted-utf8" || fail "the middle button did not paste the selection"
+
+# X's own UTF8_STRING, as xclip offers by default, of 2 MB so that it comes in parts (INCR),
+# pasted over all the text: the file is as it was at first, its breaks the file's CR LF.
+xclip -i -selection clipboard "$E2E_TMP/expected-utf8"
+keys ctrl+a ctrl+v ctrl+s
+wait_bytes utf8.txt "$E2E_TMP/original-utf8" || fail "the text offered as UTF8_STRING was not pasted as it is"
 close_without_saving "$pid"
 
 # 2. A Windows-1252 file: its letters reach the other program as UTF-8.
@@ -88,5 +96,22 @@ printf 'a\nb\xc3\xa9\r\nc\xf0\x9f\x98\x80' | xclip -i -selection clipboard
 keys ctrl+End ctrl+v ctrl+s
 printf 'Caf\xe9 \x80 \x8a\r\nna\xefve\r\na\r\nb\xe9\r\nc?' >"$E2E_TMP/expected-pasted"
 wait_bytes latin.txt "$E2E_TMP/expected-pasted" || fail "the pasted text was not saved as expected"
+close_without_saving "$pid"
+
+# 4. A program that offers text and then sends none of it: the paste gives up after its wait,
+# nothing goes in, and the key typed meanwhile is not lost.
+printf 'kept' >stalled.txt
+"$quillet" stalled.txt &
+pid=$!
+E2E_PIDS+=($pid)
+win=$(wait_window "stalled.txt") || fail "no window titled 'stalled.txt'"
+activate "$win"
+"$stalled_owner" >"$E2E_TMP/owner.out" &
+E2E_PIDS+=($!)
+for _ in $(seq 1 50); do grep -q owning "$E2E_TMP/owner.out" && break; sleep 0.1; done
+keys ctrl+End ctrl+v z ctrl+s
+printf 'keptz' >"$E2E_TMP/expected-stalled"
+for _ in $(seq 1 3); do cmp -s stalled.txt "$E2E_TMP/expected-stalled" && break; sleep 5; done
+wait_bytes stalled.txt "$E2E_TMP/expected-stalled" || fail "a stalled paste lost the key typed after it"
 close_without_saving "$pid"
 echo "PASS"

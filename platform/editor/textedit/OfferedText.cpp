@@ -3,13 +3,17 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "platform/editor/textedit/X11Selection.h"
+
 namespace textedit {
 
-QByteArray OfferedUtf8(QClipboard::Mode mode) {
+std::optional<QByteArray> OfferedUtf8(QClipboard::Mode mode) {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData(mode);
     const QString utf8Text = QStringLiteral("text/plain;charset=utf-8");
-    if (!mime || !mime->hasFormat(utf8Text)) return {};
-    return mime->data(utf8Text);
+    if (!mime) return std::nullopt;
+    if (mime->hasFormat(utf8Text)) return mime->data(utf8Text);
+    if (!mime->hasFormat(QStringLiteral("text/plain"))) return std::nullopt;
+    return X11Utf8Selection(mode);
 }
 
 }  // namespace textedit

@@ -195,13 +195,14 @@ void TextView::Paste() {
 }
 
 void TextView::InsertOffered(QClipboard::Mode mode) {
-    QByteArray utf8 = OfferedUtf8(mode);
-    if (utf8.isEmpty()) {
+    std::optional<QByteArray> utf8 = OfferedUtf8(mode);
+    if (!utf8) {
         const QString text = QGuiApplication::clipboard()->text(mode);
         if (!text.isEmpty()) InsertFromOutside(text);
         return;
     }
-    const QByteArray bytes = TextRules::FromOutsideUtf8(std::move(utf8), encoding_);
+    if (utf8->isEmpty()) return;
+    const QByteArray bytes = TextRules::FromOutsideUtf8(std::move(*utf8), encoding_);
     if (!bytes.isEmpty()) Insert(bytes, EditHistory::Kind::Other);
 }
 
