@@ -117,6 +117,10 @@ void MakeRoom(std::vector<LinePoint>& points, qsizetype extra) {
 
 }  // namespace
 
+qsizetype LineIndex::BreaksIn(const QByteArray& bytes) {
+    return CountLfs(bytes.constData(), bytes.size(), nullptr);
+}
+
 LineIndex::LineIndex() : points_{LinePoint{}} {
     for (LinePoint& f : found_) f.line = -1;
 }

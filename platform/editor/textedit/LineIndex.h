@@ -40,6 +40,8 @@ class LineIndex {
                                  qsizetype* lines);
 
     qsizetype Count() const { return lines_; }
+    // The LFs of the bytes, at memory speed: the lines a change of them removes or adds.
+    static qsizetype BreaksIn(const QByteArray& bytes);
     // The start of line `line`, 0 <= line < Count().
     qsizetype Start(const TextBuffer& text, qsizetype line) const;
     // The line holding the position: the number of LFs before it.

@@ -11,6 +11,7 @@
 
 #include "platform/TextRules.h"
 #include "platform/editor/textedit/ClipboardText.h"
+#include "platform/editor/textedit/LineIndex.h"
 #include "platform/editor/textedit/OfferedText.h"
 #include "platform/editor/textedit/TextViewAccessible.h"
 
@@ -114,8 +115,11 @@ void TextView::Changed(qsizetype pos, const QByteArray& removed, const QByteArra
     layout_.TextChanged(pos);
     if (layout_.Wrap()) {
         Layout();  // the rows are counted at the present width
-        rowMap_.Edited(Buffer().LineOfPosition(pos), removed.count('\n') + 1,
-                       inserted.count('\n') + 1);
+        // The lines inserted are found in the index: counting a large paste's breaks again
+        // would be a pass over all of it.
+        const qsizetype line = Buffer().LineOfPosition(pos);
+        const qsizetype insertedLines = Buffer().LineOfPosition(pos + inserted.size()) - line + 1;
+        rowMap_.Edited(line, LineIndex::BreaksIn(removed) + 1, insertedLines);
     }
     UpdateScrollBars();
     viewport()->update();
