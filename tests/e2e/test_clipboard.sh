@@ -72,11 +72,16 @@ keys ctrl+s
 printf 'mid\r\ndle' >>"$E2E_TMP/expected-pasted-utf8"
 wait_bytes utf8.txt "$E2E_TMP/expected-pasted-utf8" || fail "the middle button did not paste the selection"
 
-# X's own UTF8_STRING, as xclip offers by default, of 2 MB so that it comes in parts (INCR),
-# pasted over all the text: the file is as it was at first, its breaks the file's CR LF.
-xclip -i -selection clipboard "$E2E_TMP/expected-utf8"
-keys ctrl+a ctrl+v ctrl+s
-wait_bytes utf8.txt "$E2E_TMP/original-utf8" || fail "the text offered as UTF8_STRING was not pasted as it is"
+# 2 MB, so that it comes in parts (INCR), offered as X's own UTF8_STRING (xclip's default) and
+# then as toolkits name it, pasted over all the text: the file is as it was at first, its breaks
+# the file's CR LF. An "x" typed after each paste must be replaced by the next.
+for target in UTF8_STRING 'text/plain;charset=utf-8'; do
+    xclip -i -selection clipboard -t "$target" "$E2E_TMP/expected-utf8"
+    keys ctrl+a ctrl+v ctrl+s
+    wait_bytes utf8.txt "$E2E_TMP/original-utf8" || fail "the text offered as $target was not pasted as it is"
+    keys ctrl+End
+    type_text "x"
+done
 close_without_saving "$pid"
 
 # 2. A Windows-1252 file: its letters reach the other program as UTF-8.

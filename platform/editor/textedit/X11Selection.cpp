@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,14 @@ bool WaitFor(xcb_connection_t* c, uint8_t kind, Matches matches) {
     }
 }
 
+// Appends to `out`, with room grown by doubling: QByteArray's own growth moves and touches a
+// transfer of many parts several times over, twice as slow as the copy itself.
+void AppendGrowing(QByteArray& out, const char* data, qsizetype length) {
+    if (out.capacity() - out.size() < length)
+        out.reserve(std::max(2 * out.capacity(), out.size() + length));
+    out.append(data, length);
+}
+
 // Appends the property's value to `out` and deletes it (which asks the owner of a transfer in
 // parts for its next part); its type in *type. False when it cannot be read.
 bool TakeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, QByteArray& out,
@@ -75,14 +84,17 @@ bool TakeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
             &std::free);
         if (!reply) return false;
         *type = reply->type;
+        const bool whole = reply->bytes_after == 0;
+        // Deleted before the bytes are copied: the owner makes its next part meanwhile.
+        if (whole) {
+            xcb_delete_property(c, window, property);
+            xcb_flush(c);
+        }
         const int length = xcb_get_property_value_length(reply.get());
-        out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+        AppendGrowing(out, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+        if (whole) return true;
         offset += static_cast<uint32_t>(length) / 4;
-        if (reply->bytes_after == 0) break;
     }
-    xcb_delete_property(c, window, property);
-    xcb_flush(c);
-    return true;
 }
 
 // The name of the display Qt is connected to, which its -display argument may have chosen.
@@ -96,7 +108,7 @@ const char* QtDisplayName() {
 
 }  // namespace
 
-std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode) {
+std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode, const char* target) {
     if (!qGuiApp || mode == QClipboard::FindBuffer) return std::nullopt;
     const char* displayName = QtDisplayName();
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -111,10 +123,15 @@ std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode) {
     const xcb_atom_t selection =
         mode == QClipboard::Clipboard ? Intern(c, "CLIPBOARD") : xcb_atom_t{XCB_ATOM_PRIMARY};
     const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
+    const xcb_atom_t asked = Intern(c, target);
     const xcb_atom_t incr = Intern(c, "INCR");
     const xcb_atom_t property = Intern(c, "QUILLET_SELECTION");
-    if (selection == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE || property == XCB_ATOM_NONE)
+    if (selection == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE || asked == XCB_ATOM_NONE ||
+        property == XCB_ATOM_NONE)
         return std::nullopt;
+    // The bytes are typed as the target asked for, or as UTF8_STRING by an owner that names
+    // every UTF-8 text so.
+    const auto isUtf8 = [utf8, asked](xcb_atom_t type) { return type == asked || type == utf8; };
 
     const xcb_window_t window = xcb_generate_id(c);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -122,7 +139,7 @@ std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode) {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
-    xcb_convert_selection(c, window, selection, utf8, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(c, window, selection, asked, property, XCB_CURRENT_TIME);
     xcb_flush(c);
     xcb_atom_t sent = XCB_ATOM_NONE;
     const bool answered = WaitFor<xcb_selection_notify_event_t>(
@@ -131,12 +148,12 @@ std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode) {
             return n.requestor == window;
         });
     if (!answered) return QByteArray();
-    if (sent == XCB_ATOM_NONE) return std::nullopt;  // not offered as UTF8_STRING
+    if (sent == XCB_ATOM_NONE) return std::nullopt;  // not offered as the target
 
     QByteArray text;
     xcb_atom_t type = XCB_ATOM_NONE;
     if (!TakeProperty(c, window, sent, text, &type)) return QByteArray();
-    if (type == utf8) return text;
+    if (isUtf8(type)) return text;
     if (type != incr) return std::nullopt;
     // In parts: deleting the property asked for the first; each part read and deleted asks
     // for the next, and an empty one ends the text.
@@ -149,7 +166,7 @@ std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode) {
         const qsizetype before = text.size();
         if (!written || !TakeProperty(c, window, sent, text, &type)) return QByteArray();
         if (text.size() == before) return text;
-        if (type != utf8) return QByteArray();
+        if (!isUtf8(type)) return QByteArray();
     }
 }
 
