@@ -139,6 +139,44 @@ class TextEditRowsAtOpenTest : public QObject {
         QCOMPARE(bar->maximum(), FreshMaximum(second, w.size()));
         QCOMPARE(bar->value(), bar->maximum());
     }
+
+    // Lines pasted inside a large text already counted are counted alone: the rows of the
+    // rest stay as they were, and the range is the one the whole new text counts.
+    void linesPastedIntoACountedTextCountOnlyThemselves() {
+        const QByteArray text = Lines(true);
+        TextView w;
+        Prepare(w, {300, 300});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.SetText(text);
+        QApplication::processEvents();
+        const qsizetype passes = w.RowPasses();
+        const QByteArray pasted = "one\r\n" + QByteArray("two words ").repeated(20) + "\r\nthree";
+        const qsizetype at = text.indexOf("\r\n", text.size() / 2) + 2;
+        w.SetSelection(at, at);
+        w.ReplaceSelection(pasted);
+        QApplication::processEvents();
+        QCOMPARE(w.RowPasses(), passes);
+        QCOMPARE(w.verticalScrollBar()->maximum(),
+                 FreshMaximum(text.left(at) + pasted + text.mid(at), w.size()));
+    }
+
+    // A large paste into an empty view on screen, whose bar it brings out: its rows are
+    // counted once, at the width the bar leaves, and the view goes to its end.
+    void aLargePasteIntoAShownViewIsCountedOnceWithItsBar() {
+        const QByteArray text = Lines(true);
+        TextView w;
+        Prepare(w, {300, 300});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const qsizetype before = w.RowPasses();
+        w.InsertFromOutside(QString::fromLatin1(text));  // as a paste: the caret shown after it
+        QApplication::processEvents();
+        QVERIFY(w.verticalScrollBar()->isVisible());
+        QCOMPARE(w.RowPasses() - before, qsizetype{1});
+        QCOMPARE(w.verticalScrollBar()->maximum(), FreshMaximum(text, w.size()));
+        QCOMPARE(w.verticalScrollBar()->value(), w.verticalScrollBar()->maximum());
+    }
 };
 
 QUILLET_TEST_MAIN(TextEditRowsAtOpenTest)

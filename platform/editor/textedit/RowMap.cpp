@@ -99,15 +99,15 @@ void RowMap::CountUpTo(qsizetype line) {
     GuessedRows(Counted(), to, &before_);
 }
 
-void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
-    if (lines_ < 0) return;  // counted when next asked
+bool RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
+    if (lines_ < 0) return false;  // counted when next asked
     const qsizetype lines = layout_.Buffer().LineCount();
     // A small text grown large (a paste) has its rows guessed from now on: laying out each of
     // a million new lines would take seconds.
     if (width_ != layout_.WrapWidth() || line < 0 || line + oldLines > lines_ ||
         lines_ - oldLines + newLines != lines || (exact_ && layout_.Buffer().Size() > kExactText)) {
         Reset();
-        return;
+        return false;
     }
     if (oneRowEach_) {
         EditedOneRowEach(line, oldLines, newLines);
@@ -123,6 +123,7 @@ void RowMap::Edited(qsizetype line, qsizetype oldLines, qsizetype newLines) {
         total_ = before_.back() + GuessedRows(Counted(), lines);
     }
     lines_ = lines;
+    return true;
 }
 
 void RowMap::Appended(qsizetype line, qsizetype lineBytes) {

@@ -24,8 +24,9 @@ class RowMap {
         before_.clear();
         lines_ = -1;
     }
-    // Lines [line, line + oldLines) became [line, line + newLines).
-    void Edited(qsizetype line, qsizetype oldLines, qsizetype newLines);
+    // Lines [line, line + oldLines) became [line, line + newLines). False when the rows are
+    // to be counted anew, all of them, when next asked.
+    bool Edited(qsizetype line, qsizetype oldLines, qsizetype newLines);
     // Text joined the end of the text, whose last line was `line`, `lineBytes` long.
     void Appended(qsizetype line, qsizetype lineBytes);
 

@@ -119,7 +119,10 @@ void TextView::Changed(qsizetype pos, const QByteArray& removed, const QByteArra
         // would be a pass over all of it.
         const qsizetype line = Buffer().LineOfPosition(pos);
         const qsizetype insertedLines = Buffer().LineOfPosition(pos + inserted.size()) - line + 1;
-        rowMap_.Edited(line, LineIndex::BreaksIn(removed) + 1, insertedLines);
+        // Rows to be counted anew (a large paste) wait for the width drawn, as a new text's
+        // do, rather than be counted at a width that the scroll bar they bring out narrows.
+        if (!rowMap_.Edited(line, LineIndex::BreaksIn(removed) + 1, insertedLines))
+            textDrawn_ = false;
     }
     UpdateScrollBars();
     viewport()->update();

@@ -1,5 +1,6 @@
 // The editing widget on screen: which rows show, scrolling, where a position is drawn, and
 // the drawing itself.
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -69,7 +70,14 @@ void TextView::UpdateScrollBars() {
 
 void TextView::CountAwaitedRows() {
     textDrawn_ = true;
-    if (rowsAwaited_) UpdateScrollBars();
+    if (!rowsAwaited_) return;
+    // A bar that the lines bring out is shown first (Qt would show it at the next turn of the
+    // event loop), so that the rows are counted once, at the width it leaves.
+    if (!verticalScrollBar()->isVisible() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+        QEvent layout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &layout);
+    }
+    UpdateScrollBars();
 }
 
 int TextView::TopBarValue() const {
