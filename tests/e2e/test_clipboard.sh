@@ -50,6 +50,20 @@ wait_clipboard "$E2E_TMP/expected-utf8" || fail "the copied UTF-8 text did not r
 wait_clipboard "$E2E_TMP/expected-utf8" clipboard 'text/plain;charset=utf-8' ||
     fail "the copy is not offered as text/plain;charset=utf-8 too"
 
+# Another window of the editor pastes the copy over its own CR LF text: the 2 MB pass between
+# the two as UTF-8 bytes, and the file is the first window's as it was.
+printf 'other\r\n' >other.txt
+"$quillet" other.txt &
+other=$!
+E2E_PIDS+=($other)
+other_win=$(wait_window "other.txt") || fail "no window titled 'other.txt'"
+activate "$other_win"
+keys ctrl+a ctrl+v ctrl+s
+wait_bytes other.txt "$E2E_TMP/original-utf8" || fail "another window did not paste the copy as it is"
+close_without_saving "$other"
+wait_exit "$other" || fail "the other window did not close"
+activate "$win"
+
 # The document edited after the copy: the clipboard still holds the text as copied.
 type_text "x"
 sleep 0.5
