@@ -119,6 +119,101 @@ QByteArray FromOutsideUtf8(QByteArray utf8, TextEncoding::Encoding encoding) {
     return utf8;
 }
 
+namespace {
+
+constexpr std::array<char, 3> kReplacement{'\xEF', '\xBF', '\xBD'};  // U+FFFD
+
+bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The bytes a character takes by its first byte: 1 for ASCII, a continuation byte or one that
+// starts none.
+int LengthByLead(char byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    return 1;
+}
+
+// Where a character that the end cuts short starts, or `end`.
+const char* CutCharacter(const char* begin, const char* end) {
+    for (int back = 1; back <= 3 && end - back >= begin; ++back) {
+        const char byte = end[-back];
+        if (IsContinuation(byte)) continue;
+        return LengthByLead(byte) > back ? end - back : end;
+    }
+    return end;
+}
+
+// Room for `more` bytes after the text's end, doubled as it grows.
+void MakeRoom(QByteArray& text, qsizetype more) {
+    if (text.capacity() - text.size() < more)
+        text.reserve(std::max(2 * text.capacity(), text.size() + more));
+}
+
+}  // namespace
+
+EnteredUtf8::EnteredUtf8(TextEncoding::Encoding encoding) : encoding_(encoding) {}
+
+void EnteredUtf8::Add(const char* data, qsizetype size) {
+    const char* p = data;
+    const char* const end = data + size;
+    if (encoding_ == TextEncoding::Encoding::Windows1252) {
+        MakeRoom(text_, size);
+        text_.append(data, size);  // made characters at the end, as FromOutsideUtf8 does
+        return;
+    }
+    if (heldSize_ > 0) {
+        // The held start of a character and what follows it here decide it as one text would.
+        const int length = LengthByLead(held_[0]);
+        std::array<char, 4> joined = held_;
+        int joinedSize = heldSize_;
+        while (joinedSize < length && p + (joinedSize - heldSize_) < end &&
+               IsContinuation(p[joinedSize - heldSize_])) {
+            joined[static_cast<size_t>(joinedSize)] = p[joinedSize - heldSize_];
+            ++joinedSize;
+        }
+        if (joinedSize < length && p + (joinedSize - heldSize_) == end) {
+            held_ = joined;  // still cut short: this part was all of its continuation
+            heldSize_ = joinedSize;
+            return;
+        }
+        if (TextEncoding::Utf8SequenceLength(joined.data(), joined.data() + joinedSize) == length) {
+            AddValid(joined.data(), length);
+            p += length - heldSize_;
+        } else {
+            AddWhole(held_.data(), heldSize_);  // each of its bytes a stray one
+        }
+        heldSize_ = 0;
+    }
+    const char* const cut = CutCharacter(p, end);
+    AddWhole(p, cut - p);
+    std::copy(cut, end, held_.begin());
+    heldSize_ = static_cast<int>(end - cut);
+}
+
+QByteArray EnteredUtf8::Finish() {
+    if (encoding_ == TextEncoding::Encoding::Windows1252)
+        return FromOutside(QString::fromUtf8(text_), encoding_);
+    for (; heldSize_ > 0; --heldSize_) AddValid(kReplacement.data(), kReplacement.size());
+    return std::move(text_);
+}
+
+void EnteredUtf8::AddWhole(const char* data, qsizetype size) {
+    if (TextEncoding::ScanUtf8(data, size).stray == 0) return AddValid(data, size);
+    const QByteArray valid = ReenteredUtf8(QByteArray::fromRawData(data, size));
+    AddValid(valid.constData(), valid.size());
+}
+
+void EnteredUtf8::AddValid(const char* data, qsizetype size) {
+    const qsizetype at = text_.size();
+    const qsizetype most = breaks_.MaxOutput(size);
+    MakeRoom(text_, most);
+    text_.resize(at + most);  // within the room: nothing is written to it
+    char* const end = breaks_.Convert(data, size, text_.data() + at);
+    text_.resize(end - text_.constData());
+}
+
 QString ForDisplay(const QByteArray& bytes, TextEncoding::Encoding encoding) {
     return TextEncoding::ToString(bytes, encoding, TextEncoding::Breaks::Converted);
 }

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 
+#include "platform/LineBreaks.h"
 #include "platform/TextEncoding.h"
 
 // How the editor's text, the buffer's bytes of the document's encoding with CR LF breaks,
@@ -20,6 +22,30 @@ QByteArray FromOutside(const QString& text, TextEncoding::Encoding encoding);
 // UTF-8 entering a document of UTF-8 or UTF-16 is taken as it is, its breaks made CR LF where
 // it lies: no second copy of a large text.
 QByteArray FromOutsideUtf8(QByteArray utf8, TextEncoding::Encoding encoding);
+
+// The same for UTF-8 text that arrives in parts (a transfer from another program), made the
+// buffer's form as each part comes, so that the work is done while the next is on its way: what
+// FromOutsideUtf8 gives for the parts joined. A character cut by the end of a part is held
+// until the next completes it.
+class EnteredUtf8 {
+  public:
+    explicit EnteredUtf8(TextEncoding::Encoding encoding);
+    void Add(const char* data, qsizetype size);
+    // The whole text; a character still cut short enters as U+FFFD.
+    QByteArray Finish();
+
+  private:
+    // Whole characters and stray bytes, no character cut by the end.
+    void AddWhole(const char* data, qsizetype size);
+    // Valid UTF-8, its breaks made CR LF.
+    void AddValid(const char* data, qsizetype size);
+
+    TextEncoding::Encoding encoding_;
+    QByteArray text_;
+    TLineBreakConverter breaks_{LineBreak::CrLf};
+    std::array<char, 4> held_{};  // the start of a character the last part cut short
+    int heldSize_ = 0;
+};
 
 // The editor's bytes as text to show or to hand to other programs: the characters of the
 // encoding (a stray UTF-8 byte as U+FFFD, the code page's stand-ins as themselves), each CR LF

@@ -1,5 +1,8 @@
 // The rules for text crossing the editor's edges: text entering from outside, text for
 // display, and which bytes make words.
+#include <QRandomGenerator>
+#include <algorithm>
+
 #include "platform/TextRules.h"
 #include "tests/support/TestMain.h"
 
@@ -75,6 +78,14 @@ class TextRulesTest : public QObject {
         const QByteArray fffd("\xEF\xBF\xBD");
         QTest::newRow("a stray byte, a sequence cut short at the end")
             << QByteArray("a\xFF b\xC3") << "a" + fffd + " b" + fffd << kUtf8;
+        QTest::newRow("a character cut short before more text, CR LF")
+            << QByteArray("\xF0\x9F\x98\r\nz\xE4\xB8")
+            << fffd.repeated(3) + "\r\nz" + fffd.repeated(2) << kUtf8;
+        QTest::newRow("continuation bytes alone, a lead that starts none")
+            << QByteArray(
+                   "\x80\xBF\xF5\x80"
+                   "a")
+            << fffd.repeated(4) + "a" << kUtf8;
         QTest::newRow("an encoded surrogate, an overlong form")
             << QByteArray("\xED\xA0\x80\xC0\xAF") << fffd + fffd + fffd + fffd + fffd << kUtf8;
         QTest::newRow("code page: its letters, ? for the others, breaks")
@@ -86,6 +97,51 @@ class TextRulesTest : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(int, encoding);
         QCOMPARE(TextRules::FromOutsideUtf8(utf8, static_cast<Encoding>(encoding)), bytes);
+    }
+
+    // The same text arriving in parts, cut anywhere (inside a character, between CR and LF),
+    // enters as it does whole: in two parts cut at each place, and a byte at a time.
+    void utf8FromOutsideInParts_data() { utf8FromOutside_data(); }
+    void utf8FromOutsideInParts() {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        const auto entered = [&](const QList<QByteArray>& parts) {
+            TextRules::EnteredUtf8 text(static_cast<Encoding>(encoding));
+            for (const QByteArray& part : parts) text.Add(part.constData(), part.size());
+            return text.Finish();
+        };
+        for (qsizetype cut = 0; cut <= utf8.size(); ++cut) {
+            QCOMPARE(entered({utf8.left(cut), utf8.mid(cut)}), bytes);
+        }
+        QList<QByteArray> bytewise;
+        for (const char byte : utf8) bytewise.append(QByteArray(1, byte));
+        QCOMPARE(entered(bytewise), bytes);
+    }
+
+    // Texts made of the bytes that matter at a cut (breaks, the leads of every length, the
+    // continuation bytes at the edges of their ranges, bytes that start nothing), in parts of
+    // random sizes: the same as the text entered whole.
+    void randomTextsInPartsEnterAsWhole() {
+        const char alphabet[] = {'a',    '\r',   '\n',   '\xC2', '\xDF', '\xE0', '\xED',
+                                 '\xEF', '\xF0', '\xF4', '\x80', '\x8F', '\x90', '\x9F',
+                                 '\xA0', '\xBF', '\xC0', '\xF5', '\xFF'};
+        QRandomGenerator random(17);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray utf8;
+            for (int n = random.bounded(1, 24); n > 0; --n)
+                utf8 += alphabet[random.bounded(int(sizeof alphabet))];
+            for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
+                TextRules::EnteredUtf8 text(encoding);
+                for (qsizetype at = 0; at < utf8.size();) {
+                    const qsizetype size =
+                        std::min<qsizetype>(random.bounded(0, 5), utf8.size() - at);
+                    text.Add(utf8.constData() + at, size);
+                    at += size;
+                }
+                QCOMPARE(text.Finish(), TextRules::FromOutsideUtf8(utf8, encoding));
+            }
+        }
     }
 
     // The clipboard, the selection and the about box show the editor's bytes this way.

@@ -202,15 +202,13 @@ void TextView::Paste() {
 }
 
 void TextView::InsertOffered(QClipboard::Mode mode) {
-    std::optional<QByteArray> utf8 = OfferedUtf8(mode);
-    if (!utf8) {
+    const std::optional<QByteArray> bytes = OfferedText(mode, encoding_);
+    if (!bytes) {
         const QString text = QGuiApplication::clipboard()->text(mode);
         if (!text.isEmpty()) InsertFromOutside(text);
         return;
     }
-    if (utf8->isEmpty()) return;
-    const QByteArray bytes = TextRules::FromOutsideUtf8(std::move(*utf8), encoding_);
-    if (!bytes.isEmpty()) Insert(bytes, EditHistory::Kind::Other);
+    if (!bytes->isEmpty()) Insert(*bytes, EditHistory::Kind::Other);
 }
 
 void TextView::SelectAll() { SetSelection(0, Buffer().Size()); }

@@ -5,7 +5,6 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,18 +62,11 @@ bool WaitFor(xcb_connection_t* c, uint8_t kind, Matches matches) {
     }
 }
 
-// Appends to `out`, with room grown by doubling: QByteArray's own growth moves and touches a
-// transfer of many parts several times over, twice as slow as the copy itself.
-void AppendGrowing(QByteArray& out, const char* data, qsizetype length) {
-    if (out.capacity() - out.size() < length)
-        out.reserve(std::max(2 * out.capacity(), out.size() + length));
-    out.append(data, length);
-}
-
-// Appends the property's value to `out` and deletes it (which asks the owner of a transfer in
-// parts for its next part); its type in *type. False when it cannot be read.
-bool TakeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, QByteArray& out,
-                  xcb_atom_t* type) {
+// Hands the property's value to take(type, bytes, size), read by as much as a request
+// carries, and deletes it, which asks the owner of a transfer in parts for its next part.
+// False when it cannot be read.
+template <class Take>
+bool TakeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, const Take& take) {
     for (uint32_t offset = 0;;) {
         const Reply<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(c,
@@ -83,17 +75,44 @@ bool TakeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                    nullptr),
             &std::free);
         if (!reply) return false;
-        *type = reply->type;
         const bool whole = reply->bytes_after == 0;
-        // Deleted before the bytes are copied: the owner makes its next part meanwhile.
+        // Deleted before the bytes are taken: the owner makes its next part meanwhile.
         if (whole) {
             xcb_delete_property(c, window, property);
             xcb_flush(c);
         }
         const int length = xcb_get_property_value_length(reply.get());
-        AppendGrowing(out, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+        take(reply->type, static_cast<const char*>(xcb_get_property_value(reply.get())),
+             qsizetype{length});
         if (whole) return true;
         offset += static_cast<uint32_t>(length) / 4;
+    }
+}
+
+// The parts of a transfer in parts, after its first word: deleting the property asked for the
+// first; each part read and deleted asks for the next, and an empty one ends the text.
+template <class IsUtf8>
+SelectionTransfer TakeParts(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                            const IsUtf8& isUtf8,
+                            const std::function<void(const char*, qsizetype)>& part) {
+    for (;;) {
+        const bool written = WaitFor<xcb_property_notify_event_t>(
+            c, XCB_PROPERTY_NOTIFY, [window, property](const xcb_property_notify_event_t& p) {
+                return p.window == window && p.atom == property &&
+                       p.state == XCB_PROPERTY_NEW_VALUE;
+            });
+        qsizetype taken = 0;
+        bool typed = true;
+        const bool partRead =
+            written &&
+            TakeProperty(c, window, property, [&](xcb_atom_t t, const char* bytes, qsizetype size) {
+                taken += size;
+                typed = typed && isUtf8(t);
+                if (typed) part(bytes, size);
+            });
+        if (!partRead) return SelectionTransfer::Failed;
+        if (taken == 0) return SelectionTransfer::Taken;
+        if (!typed) return SelectionTransfer::Failed;
     }
 }
 
@@ -108,18 +127,19 @@ const char* QtDisplayName() {
 
 }  // namespace
 
-std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode, const char* target) {
-    if (!qGuiApp || mode == QClipboard::FindBuffer) return std::nullopt;
+SelectionTransfer X11Utf8Selection(QClipboard::Mode mode, const char* target,
+                                   const std::function<void(const char*, qsizetype)>& part) {
+    if (!qGuiApp || mode == QClipboard::FindBuffer) return SelectionTransfer::Refused;
     const char* displayName = QtDisplayName();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!displayName ||
         (mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection()))
-        return std::nullopt;
+        return SelectionTransfer::Refused;
     // A connection of its own, whose events no one else takes: the transfer waits for them
     // without running the editor's event loop.
     const Connection connection(xcb_connect(displayName, nullptr));
     xcb_connection_t* c = connection.get();
-    if (xcb_connection_has_error(c)) return std::nullopt;
+    if (xcb_connection_has_error(c)) return SelectionTransfer::Refused;
     const xcb_atom_t selection =
         mode == QClipboard::Clipboard ? Intern(c, "CLIPBOARD") : xcb_atom_t{XCB_ATOM_PRIMARY};
     const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
@@ -128,7 +148,7 @@ std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode, const char* ta
     const xcb_atom_t property = Intern(c, "QUILLET_SELECTION");
     if (selection == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE || asked == XCB_ATOM_NONE ||
         property == XCB_ATOM_NONE)
-        return std::nullopt;
+        return SelectionTransfer::Refused;
     // The bytes are typed as the target asked for, or as UTF8_STRING by an owner that names
     // every UTF-8 text so.
     const auto isUtf8 = [utf8, asked](xcb_atom_t type) { return type == asked || type == utf8; };
@@ -147,27 +167,20 @@ std::optional<QByteArray> X11Utf8Selection(QClipboard::Mode mode, const char* ta
             sent = n.property;
             return n.requestor == window;
         });
-    if (!answered) return QByteArray();
-    if (sent == XCB_ATOM_NONE) return std::nullopt;  // not offered as the target
+    if (!answered) return SelectionTransfer::Failed;
+    if (sent == XCB_ATOM_NONE) return SelectionTransfer::Refused;  // not offered as the target
 
-    QByteArray text;
+    // The whole text in one property, or word that it comes in parts.
     xcb_atom_t type = XCB_ATOM_NONE;
-    if (!TakeProperty(c, window, sent, text, &type)) return QByteArray();
-    if (isUtf8(type)) return text;
-    if (type != incr) return std::nullopt;
-    // In parts: deleting the property asked for the first; each part read and deleted asks
-    // for the next, and an empty one ends the text.
-    text.clear();
-    for (;;) {
-        const bool written = WaitFor<xcb_property_notify_event_t>(
-            c, XCB_PROPERTY_NOTIFY, [window, sent](const xcb_property_notify_event_t& p) {
-                return p.window == window && p.atom == sent && p.state == XCB_PROPERTY_NEW_VALUE;
-            });
-        const qsizetype before = text.size();
-        if (!written || !TakeProperty(c, window, sent, text, &type)) return QByteArray();
-        if (text.size() == before) return text;
-        if (!isUtf8(type)) return QByteArray();
-    }
+    const bool read =
+        TakeProperty(c, window, sent, [&](xcb_atom_t t, const char* bytes, qsizetype size) {
+            type = t;
+            if (isUtf8(t)) part(bytes, size);
+        });
+    if (!read) return SelectionTransfer::Failed;
+    if (isUtf8(type)) return SelectionTransfer::Taken;
+    if (type != incr) return SelectionTransfer::Refused;
+    return TakeParts(c, window, sent, isUtf8, part);
 }
 
 }  // namespace textedit
