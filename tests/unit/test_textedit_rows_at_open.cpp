@@ -39,6 +39,17 @@ int FreshMaximum(const QByteArray& text, QSize size) {
     return w.verticalScrollBar()->maximum();
 }
 
+// The text in a view of 300 by 300 on screen, drawn and its rows counted; false when the view
+// is not shown.
+bool ShowDrawn(TextView& w, const QByteArray& text) {
+    Prepare(w, {300, 300});
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return false;
+    w.SetText(text);
+    QApplication::processEvents();
+    return true;
+}
+
 }  // namespace
 
 class TextEditRowsAtOpenTest : public QObject {
@@ -73,8 +84,15 @@ class TextEditRowsAtOpenTest : public QObject {
         QCOMPARE(w.verticalScrollBar()->maximum(), FreshMaximum(text, fitted));
     }
 
-    // A text set into a view on screen whose bar it brings out is counted once, with the bar.
-    void aTextSetIntoAShownViewIsCountedOnceWithItsBar() {
+    // A text set or pasted into a view on screen whose bar it brings out is counted once, with
+    // the bar: a paste at the width the bar leaves too, though it shows its end at once.
+    void aTextBroughtIntoAShownViewIsCountedOnceWithItsBar_data() {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("set") << false;
+        QTest::newRow("pasted") << true;
+    }
+    void aTextBroughtIntoAShownViewIsCountedOnceWithItsBar() {
+        QFETCH(bool, pasted);
         const QByteArray text = Lines(true);
         TextView w;
         Prepare(w, {300, 300});
@@ -82,11 +100,17 @@ class TextEditRowsAtOpenTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!w.verticalScrollBar()->isVisible());
         const qsizetype before = w.RowPasses();
-        w.SetText(text);
+        if (pasted) {
+            w.InsertFromOutside(QString::fromLatin1(text));  // the caret shown after it
+        } else {
+            w.SetText(text);
+        }
         QApplication::processEvents();
-        QVERIFY(w.verticalScrollBar()->isVisible());
+        QScrollBar* bar = w.verticalScrollBar();
+        QVERIFY(bar->isVisible());
         QCOMPARE(w.RowPasses() - before, qsizetype{1});
-        QCOMPARE(w.verticalScrollBar()->maximum(), FreshMaximum(text, w.size()));
+        QCOMPARE(bar->maximum(), FreshMaximum(text, w.size()));
+        QCOMPARE(bar->value(), pasted ? bar->maximum() : 0);
     }
 
     // Once drawn, a new width counts at once, with the bar right without waiting for a
@@ -94,11 +118,7 @@ class TextEditRowsAtOpenTest : public QObject {
     void aDrawnTextIsCountedAgainOnlyForANewWidth() {
         const QByteArray text = Lines(true);
         TextView w;
-        Prepare(w, {300, 300});
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.SetText(text);
-        QApplication::processEvents();
+        QVERIFY(ShowDrawn(w, text));
         const qsizetype passes = w.RowPasses();
         const int maximum = w.verticalScrollBar()->maximum();
         w.resize(300, 200);
@@ -145,11 +165,7 @@ class TextEditRowsAtOpenTest : public QObject {
     void linesPastedIntoACountedTextCountOnlyThemselves() {
         const QByteArray text = Lines(true);
         TextView w;
-        Prepare(w, {300, 300});
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.SetText(text);
-        QApplication::processEvents();
+        QVERIFY(ShowDrawn(w, text));
         const qsizetype passes = w.RowPasses();
         const QByteArray pasted = "one\r\n" + QByteArray("two words ").repeated(20) + "\r\nthree";
         const qsizetype at = text.indexOf("\r\n", text.size() / 2) + 2;
@@ -159,23 +175,6 @@ class TextEditRowsAtOpenTest : public QObject {
         QCOMPARE(w.RowPasses(), passes);
         QCOMPARE(w.verticalScrollBar()->maximum(),
                  FreshMaximum(text.left(at) + pasted + text.mid(at), w.size()));
-    }
-
-    // A large paste into an empty view on screen, whose bar it brings out: its rows are
-    // counted once, at the width the bar leaves, and the view goes to its end.
-    void aLargePasteIntoAShownViewIsCountedOnceWithItsBar() {
-        const QByteArray text = Lines(true);
-        TextView w;
-        Prepare(w, {300, 300});
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const qsizetype before = w.RowPasses();
-        w.InsertFromOutside(QString::fromLatin1(text));  // as a paste: the caret shown after it
-        QApplication::processEvents();
-        QVERIFY(w.verticalScrollBar()->isVisible());
-        QCOMPARE(w.RowPasses() - before, qsizetype{1});
-        QCOMPARE(w.verticalScrollBar()->maximum(), FreshMaximum(text, w.size()));
-        QCOMPARE(w.verticalScrollBar()->value(), w.verticalScrollBar()->maximum());
     }
 };
 
