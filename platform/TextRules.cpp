@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/LineBreaks.h"
+#include "platform/Utf8Sequence.h"
 
 namespace {
 
@@ -123,16 +124,13 @@ namespace {
 
 constexpr std::array<char, 3> kReplacement{'\xEF', '\xBF', '\xBD'};  // U+FFFD
 
-bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool IsContinuation(char byte) {
+    return Utf8Sequence::IsContinuation(static_cast<unsigned char>(byte));
+}
 
-// The bytes a character takes by its first byte: 1 for ASCII, a continuation byte or one that
-// starts none.
+// The bytes of the character that `byte` starts; 1 or 0 when it starts none of several bytes.
 int LengthByLead(char byte) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    return 1;
+    return Utf8Sequence::ShapeOfLead(static_cast<unsigned char>(byte)).length;
 }
 
 // Where a character that the end cuts short starts, or `end`.
