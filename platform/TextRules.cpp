@@ -176,7 +176,7 @@ void EnteredUtf8::Add(const char* data, qsizetype size) {
             heldSize_ = joinedSize;
             return;
         }
-        if (TextEncoding::Utf8SequenceLength(joined.data(), joined.data() + joinedSize) == length) {
+        if (Utf8Sequence::Length(joined.data(), joined.data() + joinedSize) == length) {
             AddValid(joined.data(), length);
             p += length - heldSize_;
         } else {
