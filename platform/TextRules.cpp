@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::array<char, 3> kReplacement{'\xEF', '\xBF', '\xBD'};  // U+FFFD
+
 // For each byte of the code page, the byte its character enters as from outside: itself, or
 // '?' for those shown as a stand-in.
 const std::array<char, 256>& CodePageReentered() {
@@ -96,7 +98,7 @@ QByteArray ReenteredUtf8(const QByteArray& bytes) {
             continue;
         }
         out.append(run, p - run);
-        out.append("\xEF\xBF\xBD", 3);
+        out.append(kReplacement.data(), kReplacement.size());
         run = ++p;
     }
     out.append(run, end - run);
@@ -121,8 +123,6 @@ QByteArray FromOutsideUtf8(QByteArray utf8, TextEncoding::Encoding encoding) {
 }
 
 namespace {
-
-constexpr std::array<char, 3> kReplacement{'\xEF', '\xBF', '\xBD'};  // U+FFFD
 
 bool IsContinuation(char byte) {
     return Utf8Sequence::IsContinuation(static_cast<unsigned char>(byte));
